@@ -1,0 +1,7 @@
+// One turn of the game: timers before, the player's action (two when
+// hasted), timers after, and the per-turn ring effects.
+#pragma once
+
+void run_command();
+// A turn without a player action.
+void pass_turn();

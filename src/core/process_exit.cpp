@@ -1,0 +1,16 @@
+#include "core/process_exit.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+bool endings_caught = false;
+}
+
+void catch_process_endings(bool on) { endings_caught = on; }
+
+void end_process(int status) {
+    std::fflush(stdout);
+    if (endings_caught) throw process_ending{status};
+    std::exit(status);
+}

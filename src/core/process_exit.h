@@ -1,0 +1,12 @@
+// Every way out of the game ends here, so that a test can catch an ending
+// instead of losing its process.
+#pragma once
+
+struct process_ending {
+    int status;
+};
+
+// In tests, endings throw `process_ending` rather than exiting.
+void catch_process_endings(bool on);
+
+[[noreturn]] void end_process(int status);

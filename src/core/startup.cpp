@@ -1,0 +1,264 @@
+#include "core/startup.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <unistd.h>
+
+#include "core/command_loop.h"
+#include "core/game_state.h"
+#include "core/process_exit.h"
+#include "core/random.h"
+#include "core/scheduler.h"
+#include "core/text.h"
+#include "display/key_input.h"
+#include "display/message_line.h"
+#include "display/screen.h"
+#include "display/status_line.h"
+#include "dungeon/level_builder.h"
+#include "dungeon/level_map.h"
+#include "effects/timed_effects.h"
+#include "items/item_generation.h"
+#include "monsters/pursuit.h"
+#include "persistence/endings.h"
+#include "persistence/options.h"
+#include "persistence/save_game.h"
+#include "persistence/score_list.h"
+#include "platform/platform_services.h"
+#include "wizard/password_hash.h"
+
+namespace {
+
+constexpr const char* SAVE_FILE_NAME = "grolt52.sav";
+constexpr const char* OPTIONS_FILE_NAME = "grolt52.cfg";
+constexpr int PATH_SIZE = 260;
+
+char home_folder[PATH_SIZE] = {};
+
+[[noreturn]] void end_with_signal(int signal_number) { std::_Exit(signal_number); }
+
+void end_on_fatal_signals() {
+    std::signal(SIGILL, end_with_signal);
+    std::signal(SIGFPE, end_with_signal);
+    std::signal(SIGSEGV, end_with_signal);
+}
+
+void save_on_signal(int signal_number) { emergency_save(signal_number); }
+void quit_on_interrupt(int signal_number) { quit_game(signal_number); }
+
+// Closing the terminal window is treated like the termination signal, so a
+// hang-up never loses the game.
+void attach_game_signals() {
+    std::signal(SIGILL, save_on_signal);
+    std::signal(SIGFPE, save_on_signal);
+    std::signal(SIGSEGV, save_on_signal);
+    std::signal(SIGTERM, save_on_signal);
+    std::signal(SIGHUP, save_on_signal);
+    std::signal(SIGINT, quit_on_interrupt);
+}
+
+// A decimal number with leading blanks and a sign; 0 when no digits follow.
+int32_t parse_seed(const char* text) {
+    while (*text == ' ' || *text == '\t') ++text;
+    bool negative = *text == '-';
+    if (*text == '-' || *text == '+') ++text;
+    uint32_t value = 0;
+    for (; *text >= '0' && *text <= '9'; ++text) value = value * 10 + static_cast<uint32_t>(*text - '0');
+    return static_cast<int32_t>(negative ? 0u - value : value);
+}
+
+void keep_printable_name(const char* source) {
+    char name[NAME_SIZE] = {};
+    int n = 0;
+    for (int i = 0; i < 50 && source[i] != '\0'; ++i) {
+        unsigned char ch = static_cast<unsigned char>(source[i]);
+        if (ch >= 32 && ch < 127) name[n++] = static_cast<char>(ch);
+    }
+    copy_text(game.player_name, name, NAME_SIZE);
+}
+
+void ask_name_on_console() {
+    std::printf("Grolt's Name? ");
+    std::fflush(stdout);
+    char line[NAME_SIZE] = {};
+    if (std::fgets(line, 79, stdin) == nullptr) line[0] = '\0';
+    for (int i = 0; line[i] != '\0'; ++i) {
+        unsigned char ch = static_cast<unsigned char>(line[i]);
+        if (ch < 32 || ch > 127) {
+            line[i] = '\0';
+            break;
+        }
+    }
+    copy_text(game.player_name, line[0] != '\0' ? line : "Grolt", NAME_SIZE);
+}
+
+void check_terminal_size() {
+    if (terminal_cols() < 70) {
+        int cols = terminal_cols();
+        end_curses();
+        std::printf("\n\nSorry, but your terminal window has too few columns.\n");
+        std::printf("Your terminal has %d columns, needs 70.\n", cols);
+        end_process(1);
+    }
+    if (terminal_lines() < 22) {
+        int lines = terminal_lines();
+        end_curses();
+        std::printf("\n\nSorry, but your terminal window has too few lines.\n");
+        std::printf("Your terminal has %d lines, needs 22.\n", lines);
+        end_process(1);
+    }
+}
+
+void ask_name_on_screen() {
+    set_echo(true);
+    put_text(23, 2, "Grolt's Name? ");
+    refresh_window();
+    read_screen_line(game.player_name, NAME_SIZE - 1);
+    set_echo(false);
+    if (game.player_name[0] == '\0') copy_text(game.player_name, "Varude", NAME_SIZE);
+}
+
+}  // namespace
+
+char save_file_path[SAVE_PATH_SIZE] = {};
+char options_file_path[OPTIONS_PATH_SIZE] = {};
+
+void start_standing_timers() {
+    start_daemon(healing_daemon, 0, spread(PHASE_AFTER));
+    start_fuse(wanderer_wait, 0, spread(70), spread(PHASE_AFTER));
+    start_daemon(hunger_daemon, 0, spread(PHASE_AFTER));
+    start_daemon(move_monsters, 0, spread(PHASE_AFTER));
+}
+
+void start_game(int argc, char** argv) {
+    game.player_name[0] = '\0';
+    std::snprintf(options_file_path, sizeof options_file_path, "%s/%s", options_file_folder(), OPTIONS_FILE_NAME);
+    read_options_file();
+
+    if (argc >= 4 && (std::strcmp(argv[1], "-u") == 0 || std::strcmp(argv[1], "-n") == 0))
+        copy_text(game.player_name, argv[2], NAME_SIZE);
+    end_on_fatal_signals();
+
+    if (argc >= 3 && argv[1][0] == '\0') {
+        const char* typed = read_password("Wizard's password: ");
+        if (typed != nullptr && wizard_password_matches(typed)) {
+            game.player.creature.flags |= CR_DETECTS_MONSTERS;
+            game.wizard_mode = true;
+            argv[1] = argv[0];
+            ++argv;
+            --argc;
+        }
+    }
+
+    copy_text(home_folder, home_folder_text(), sizeof home_folder);
+    set_save_file_path(home_folder);
+    if (const char* options = std::getenv("GROLTOPTS")) parse_options(options);
+    if (game.player_name[0] == '\0') keep_printable_name(user_name(current_user_id()));
+    if (game.fruit_name[0] == '\0') copy_text(game.fruit_name, "slime-mold", NAME_SIZE);
+    open_score_file();
+
+    if (argc == 2 && std::strcmp(argv[1], "-s") == 0) {
+        game.score_disabled = true;
+        score(0, ENDING_LIST_ONLY, 0);
+        end_process(0);
+    }
+    if (argc == 2) {
+        restore_game(std::strcmp(argv[1], "-r") == 0 ? save_file_path : argv[1]);
+        end_curses();
+        end_process(1);
+    }
+    if (std::strcmp(game.player_name, "?") == 0) ask_name_on_console();
+
+    game.score_disabled = game.wizard_mode;
+    if (const char* seed = std::getenv("SEED")) {
+        game.dungeon_number = parse_seed(seed);
+        game.score_disabled = true;
+    } else {
+        game.dungeon_number = static_cast<int32_t>(std::time(nullptr) + getpid());
+    }
+    if (game.wizard_mode)
+        std::printf("Hello %s, welcome to dungeon #%d", game.player_name, game.dungeon_number);
+    else
+        std::printf("Hello %s, just a moment while I dig the dungeon...", game.player_name);
+    std::fflush(stdout);
+    pause_ms(3000);
+
+    game.rng_seed = game.dungeon_number;
+    init_player();
+    init_item_tables();
+    start_curses();
+    check_terminal_size();
+    if (game.player_name[0] == '\0' || std::strcmp(game.player_name, "dosuser") == 0) ask_name_on_screen();
+
+    set_up_terminal();
+    build_level();
+    start_standing_timers();
+    play_game();
+}
+
+void set_up_terminal() {
+    set_screen_size(terminal_lines(), terminal_cols());
+    attach_game_signals();
+    set_cbreak_noecho();
+    create_overlay_window();
+    enable_keypad();
+}
+
+const char* home_folder_path() { return home_folder; }
+
+void set_save_file_path(const char* folder) {
+    // A folder too long for the path buffer leaves no save path rather than a cut one.
+    int written = std::snprintf(save_file_path, sizeof save_file_path, "%s%s", folder, SAVE_FILE_NAME);
+    if (written < 0 || written >= static_cast<int>(sizeof save_file_path)) save_file_path[0] = '\0';
+}
+
+void play_game() {
+    char name_copy[NAME_SIZE];
+    copy_text(name_copy, game.player_name, NAME_SIZE);
+    if (line_speed() < 1200) {
+        game.terse = true;
+        game.jump = true;
+    }
+    if (const char* options = std::getenv("GROLTOPTS")) {
+        parse_options(options);
+        if (std::strcmp(game.player_name, "?") == 0) copy_text(game.player_name, name_copy, NAME_SIZE);
+    }
+    game.previous_pos = game.player.creature.location;
+    game.previous_room = room_at(game.player.creature.location);
+    while (game.game_running) run_command();
+    fatal_exit("Ok, if you want to exit that badly, I'll have to allow it\n");
+}
+
+void fatal_exit(const char* message) {
+    clear_window();
+    put_text(screen_lines() - 2, 0, message);
+    refresh_window();
+    end_curses();
+    end_process(0);
+}
+
+void quit_game(int signal_number) {
+    std::signal(SIGINT, quit_on_interrupt);
+    if (signal_number > 0) msg_column = 0;
+    int row = cursor_row();
+    int col = cursor_col();
+    show_message("really quit?");
+    if (read_key() == 'y') quit_ending();
+    show_message("");
+    update_status_line();
+    move_cursor(row, col);
+    refresh_window();
+    msg_column = 0;
+    game.repeat_count = 0;
+}
+
+void quiet_exit(int) {
+    move_cursor(0, screen_cols() - 1);
+    move_cursor(screen_lines() - 1, 0);
+    refresh_window();
+    end_curses();
+    std::printf("\n");
+    end_process(0);
+}

@@ -1,0 +1,27 @@
+// The program's entry and its ways out.
+#pragma once
+
+constexpr int SAVE_PATH_SIZE = 272;
+constexpr int OPTIONS_PATH_SIZE = 256;
+
+// The save file (the "file" option) and the options file.
+extern char save_file_path[SAVE_PATH_SIZE];
+extern char options_file_path[OPTIONS_PATH_SIZE];
+
+// Runs start-up from the command line; never returns.
+[[noreturn]] void start_game(int argc, char** argv);
+// The play loop; never returns.
+[[noreturn]] void play_game();
+[[noreturn]] void fatal_exit(const char* message);
+// The quit dialogue: -1 from "Q", 0 from the key reader, else a signal.
+void quit_game(int signal_number);
+// The interrupt handler while an ending is on the screen.
+[[noreturn]] void quiet_exit(int signal_number);
+// The four standing timers of a new game.
+void start_standing_timers();
+// Caps the screen, attaches the game's signal handlers and sets the input modes.
+void set_up_terminal();
+// The user's folder, ending in a separator (the "~" of text prompts).
+const char* home_folder_path();
+// The save path is the folder followed by the save file's name.
+void set_save_file_path(const char* folder);

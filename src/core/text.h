@@ -1,0 +1,7 @@
+// Fixed-size text buffers.
+#pragma once
+
+#include <cstddef>
+
+// Copies as much of `source` as fits, always ending the target.
+void copy_text(char* target, const char* source, std::size_t size);

@@ -1,0 +1,88 @@
+#include "display/message_line.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "core/game_state.h"
+#include "display/key_input.h"
+#include "display/screen.h"
+#include "dungeon/view.h"
+
+int msg_column = 0;
+
+namespace {
+
+char message_text[MESSAGE_SIZE] = {};
+int pending_length = 0;
+char remembered[NAME_SIZE] = {};
+
+// Appends formatted text, cutting it at the buffer's end rather than overrunning.
+void append_message(const char* format, va_list args) {
+    int room_left = MESSAGE_SIZE - pending_length;
+    if (room_left <= 1) return;
+    int written = std::vsnprintf(message_text + pending_length, room_left, format, args);
+    if (written < 0) return;
+    pending_length += written < room_left ? written : room_left - 1;
+}
+
+}  // namespace
+
+void show_message(const char* format, ...) {
+    if (format[0] == '\0') {
+        clear_line(0);
+        msg_column = 0;
+        return;
+    }
+    va_list args;
+    va_start(args, format);
+    append_message(format, args);
+    va_end(args);
+    end_message();
+}
+
+void add_message(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    append_message(format, args);
+    va_end(args);
+}
+
+void end_message() {
+    if (game.keep_last_message) {
+        std::strncpy(remembered, message_text, NAME_SIZE - 1);
+        remembered[NAME_SIZE - 1] = '\0';
+    }
+    if (msg_column != 0) {
+        refresh_view(false);
+        put_text(0, msg_column, "--More--");
+        refresh_window();
+        wait_for_key(window_id::main, ' ');
+    }
+    unsigned char first = static_cast<unsigned char>(message_text[0]);
+    if (std::islower(first) && message_text[1] != ')')
+        message_text[0] = static_cast<char>(std::toupper(first));
+    put_text(0, 0, message_text);
+    clear_to_line_end();
+    msg_column = static_cast<int>(std::strlen(message_text));
+    pending_length = 0;
+    message_text[0] = '\0';
+    refresh_window();
+}
+
+void show_plain_message(const char* text) { show_message("%s", text); }
+
+const char* last_message() { return remembered; }
+
+void repeat_last_message() {
+    char copy[NAME_SIZE];
+    std::strcpy(copy, remembered);
+    show_plain_message(copy);
+}
+
+void reset_message_line() {
+    msg_column = 0;
+    pending_length = 0;
+    message_text[0] = '\0';
+    remembered[0] = '\0';
+}

@@ -1,0 +1,22 @@
+// The message line at the top of the screen, with its "--More--" pause.
+#pragma once
+
+#include <cstdarg>
+
+constexpr int MESSAGE_SIZE = 512;
+
+// The column just after the message now shown; 0 when the line is free.
+// Setting it to 0 lets the next message overwrite without "--More--".
+extern int msg_column;
+
+// An empty format clears the line; text added with add_message stays pending.
+void show_message(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void add_message(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void end_message();
+// Shows a text as it is (a "%" in it is not a conversion).
+void show_plain_message(const char* text);
+// The latest message shown, for Ctrl-R.
+const char* last_message();
+void repeat_last_message();
+// Forgets pending text and the remembered message (a new game, or a test).
+void reset_message_line();

@@ -1,0 +1,16 @@
+// Line editing for names, option values and numbers.
+#pragma once
+
+#include <cstdint>
+
+#include "display/screen.h"
+
+enum text_result { TEXT_ACCEPTED = 0, TEXT_QUIT = 1, TEXT_BACK = 2 };
+
+// Edits `target` (at most 50 printable characters are typed; the buffer
+// must hold at least 51 bytes).
+int get_text(char* target, window_id w = window_id::main);
+int get_number(int16_t* target, window_id w = window_id::main);
+// Copies the printable characters among the first `length` (at most 50) of
+// `source` and ends the target.
+void copy_printable(char* target, const char* source, int length);

@@ -1,0 +1,70 @@
+// The one place the game touches curses. The main window holds what the
+// player has seen and is read back by the game; the overlay is the
+// full-screen window for help, inventories and the wizard's map.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+enum class window_id : uint8_t { main, overlay };
+
+// Size of the playing screen, capped at 80 columns and 32 lines.
+int screen_lines();
+int screen_cols();
+void set_screen_size(int lines, int cols);
+
+void put_char(int row, int col, char ch, window_id w = window_id::main);
+void put_text(int row, int col, const char* text, window_id w = window_id::main);
+void put_standout_char(int row, int col, char ch, window_id w = window_id::main);
+// What the window shows at a square; the cursor stays where it was.
+char char_at(int row, int col, window_id w = window_id::main);
+void move_cursor(int row, int col, window_id w = window_id::main);
+int cursor_row(window_id w = window_id::main);
+int cursor_col(window_id w = window_id::main);
+void add_text(const char* text, window_id w = window_id::main);
+void add_char(char ch, window_id w = window_id::main);
+void clear_to_line_end(window_id w = window_id::main);
+void clear_line(int row, window_id w = window_id::main);
+void clear_window(window_id w = window_id::main);
+void refresh_window(window_id w = window_id::main);
+// Marks every line of the window changed, for a full repaint.
+void touch_window(window_id w = window_id::main);
+// Clears the physical screen at the next refresh and paints everything again.
+void redraw_whole_screen();
+// The next refresh of the main window starts from a cleared terminal.
+void clear_on_next_refresh();
+void ring_bell();
+void set_echo(bool on);
+// Reads a line through curses (echo as set), at most `max_length` characters.
+void read_screen_line(char* target, int max_length);
+
+// Raw key read from a window: the curses key code, or -1 when the read fails.
+int read_raw_key(window_id w = window_id::main);
+// Called when a waiting read finds no more input (the tests' virtual terminal
+// uses it to stop a scripted game once its keys run out).
+void on_input_exhausted(void (*handler)());
+void set_no_delay(bool on, window_id w = window_id::main);
+void discard_typeahead();
+int erase_char();
+int kill_char();
+int line_speed();
+// The curses library's printable form of a key, such as "^A".
+const char* key_name(int key);
+
+// Curses life cycle.
+void start_curses();
+// Starts curses on given streams instead of the terminal (the tests' virtual
+// terminal).
+void start_curses_on(const char* terminal_type, std::FILE* output, std::FILE* input);
+// Ends and frees the screen made by start_curses_on.
+void close_curses_screen();
+void create_overlay_window();
+void enable_keypad();
+void set_cbreak_noecho();
+void end_curses();
+bool curses_active();
+int terminal_lines();
+int terminal_cols();
+// Leaves curses for a shell escape and comes back to it.
+void suspend_screen();
+void resume_screen();

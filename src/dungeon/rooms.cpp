@@ -1,0 +1,3 @@
+#include "dungeon/rooms.h"
+void make_rooms() {}
+void carve_room(const room&) {}

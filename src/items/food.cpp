@@ -1,0 +1,2 @@
+#include "items/food.h"
+void eat_command() {}

@@ -1,0 +1,12 @@
+// Random items, the starting pack and the per-game disguises.
+#pragma once
+
+#include "core/records.h"
+
+void init_player();
+void init_item_tables();
+int pick_one(const kind_info* table, int count);
+entity* new_item();
+void init_weapon(entity* item, int kind);
+void init_stick(entity* item);
+void check_percentages(const char* label, const kind_info* table, int count);

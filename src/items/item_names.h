@@ -1,0 +1,17 @@
+// Items named as the player knows them; calling and discoveries.
+#pragma once
+
+#include "core/records.h"
+
+const char* item_name(entity* item, bool lowercase_first);
+// "n" before a vowel, so that "a%s" reads "a" or "an".
+const char* article_suffix(const char* text);
+const char* bonus_text(int first, int second, char item_class);
+const char* ring_bonus_text(entity* ring);
+const char* charge_text(entity* stick);
+void call_command();
+void offer_name(bool known, char* guess);
+void discoveries_command();
+// The list display: lines on the overlay window, or one at a time with "step".
+void add_line(const char* format, const char* argument);
+void end_line();

@@ -1,0 +1,4 @@
+#include "items/rings.h"
+void put_on_command() {}
+void remove_command() {}
+int ask_hand() { return -1; }

@@ -1,0 +1,2 @@
+#include "items/scrolls.h"
+void read_command() {}

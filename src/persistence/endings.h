@@ -1,0 +1,6 @@
+// The three endings of a game.
+#pragma once
+
+[[noreturn]] void death(char cause);
+[[noreturn]] void winner();
+[[noreturn]] void quit_ending();

@@ -1,0 +1,2 @@
+#include "platform/shell_escape.h"
+void shell_escape() {}
