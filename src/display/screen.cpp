@@ -43,6 +43,15 @@ char char_at(int row, int col, window_id w) {
     return static_cast<char>(shown & A_CHARTEXT);
 }
 
+bool standout_at(int row, int col, window_id w) {
+    WINDOW* window = win(w);
+    int y = getcury(window);
+    int x = getcurx(window);
+    chtype shown = mvwinch(window, row, col);
+    wmove(window, y, x);
+    return (shown & A_STANDOUT) != 0;
+}
+
 void move_cursor(int row, int col, window_id w) { wmove(win(w), row, col); }
 int cursor_row(window_id w) { return getcury(win(w)); }
 int cursor_col(window_id w) { return getcurx(win(w)); }

@@ -18,6 +18,8 @@ void put_text(int row, int col, const char* text, window_id w = window_id::main)
 void put_standout_char(int row, int col, char ch, window_id w = window_id::main);
 // What the window shows at a square; the cursor stays where it was.
 char char_at(int row, int col, window_id w = window_id::main);
+// Whether the window draws that square in standout; the cursor stays too.
+bool standout_at(int row, int col, window_id w = window_id::main);
 void move_cursor(int row, int col, window_id w = window_id::main);
 int cursor_row(window_id w = window_id::main);
 int cursor_col(window_id w = window_id::main);

@@ -1,8 +1,328 @@
 #include "wizard/wizard_commands.h"
-void toggle_wizard_mode() {}
-bool ask_wizard_password() { return false; }
-int teleport() { return 0; }
-void identify_item(bool) {}
-void create_item() {}
-void show_level_map() {}
-bool run_wizard_command(int) { return false; }
+
+#include <cctype>
+#include <cstring>
+
+#include "combat/experience.h"
+#include "core/entity_list.h"
+#include "core/game_state.h"
+#include "core/random.h"
+#include "display/help.h"
+#include "display/key_input.h"
+#include "display/message_line.h"
+#include "display/prompts.h"
+#include "display/screen.h"
+#include "dungeon/level_builder.h"
+#include "dungeon/level_map.h"
+#include "dungeon/view.h"
+#include "items/item_generation.h"
+#include "items/item_names.h"
+#include "items/item_tables.h"
+#include "items/pack.h"
+#include "items/potions.h"
+#include "wizard/password_hash.h"
+
+namespace {
+
+constexpr int PASSWORD_LENGTH = 79;
+constexpr int FOOD_KIND_COUNT = 2;
+constexpr int LEVELS_GIVEN = 9;
+constexpr int16_t FULL_CHARGE = 10000;
+
+// Until the armour table lands with the items.
+constexpr int8_t armour_base_class[ARMOUR_KIND_COUNT] = {8, 7, 7, 6, 5, 4, 4, 3};
+
+// How many kinds a class has, or 0 for a class whose kind is never looked up.
+int kind_count(char item_class) {
+    switch (item_class) {
+        case POTION: return POTION_KIND_COUNT;
+        case SCROLL: return SCROLL_KIND_COUNT;
+        case FOOD: return FOOD_KIND_COUNT;
+        case WEAPON: return WEAPON_KIND_COUNT;
+        case ARMOUR: return ARMOUR_KIND_COUNT;
+        case RING: return RING_KIND_COUNT;
+        case STICK: return STICK_KIND_COUNT;
+        default: return 0;
+    }
+}
+
+bool ring_has_bonus(int kind) {
+    return kind == R_PROTECTION || kind == R_ADD_STRENGTH || kind == R_DEXTERITY || kind == R_INCREASE_DAMAGE;
+}
+
+int ask_blessing() {
+    show_message("blessing? (+,-,n)");
+    int key = read_char();
+    msg_column = 0;
+    return key;
+}
+
+// The pack refuses an item when it is full; the record is then freed here.
+bool give_item(entity* item, bool silent) {
+    int before = game.pack_count;
+    add_to_pack(item, silent);
+    if (game.pack_count != before) return true;
+    discard_entity(item);
+    return false;
+}
+
+void set_up_weapon(item_view& weapon, entity* item) {
+    int blessing = ask_blessing();
+    init_weapon(item, weapon.kind);
+    // The weapon data replace the flags, so the curse is laid on afterwards.
+    if (blessing == '-') {
+        weapon.flags |= IT_CURSED;
+        weapon.hit_bonus = static_cast<int8_t>(weapon.hit_bonus - (rnd(3) + 1));
+    }
+    if (blessing == '+') weapon.hit_bonus = static_cast<int8_t>(weapon.hit_bonus + rnd(3) + 1);
+}
+
+void set_up_armour(item_view& armour) {
+    int blessing = ask_blessing();
+    if (blessing == '-') armour.flags |= IT_CURSED;
+    armour.ac_or_charges = armour_base_class[armour.kind];
+    if (blessing == '-') armour.ac_or_charges = static_cast<int16_t>(armour.ac_or_charges + rnd(3) + 1);
+    if (blessing == '+') armour.ac_or_charges = static_cast<int16_t>(armour.ac_or_charges - (rnd(3) + 1));
+}
+
+void set_up_ring(item_view& ring) {
+    if (ring_has_bonus(ring.kind)) {
+        if (ask_blessing() == '-') {
+            ring.flags |= IT_CURSED;
+            ring.ac_or_charges = -1;
+        } else {
+            ring.ac_or_charges = static_cast<int16_t>(rnd(2) + 1);
+        }
+    } else if (ring.kind == R_AGGRAVATE_MONSTER || ring.kind == R_TELEPORTATION) {
+        ring.flags |= IT_CURSED;
+    }
+}
+
+void give_fighting_kit() {
+    entity* sword = new_entity();
+    sword->item.item_class = WEAPON;
+    sword->item.kind = W_TWO_HANDED_SWORD;
+    init_weapon(sword, W_TWO_HANDED_SWORD);
+    sword->item.hit_bonus = 1;
+    sword->item.damage_bonus = 1;
+    sword->item.quantity = 1;
+    sword->item.missile_group = 0;
+    if (give_item(sword, true)) game.wielded_weapon = sword;
+
+    entity* mail = new_entity();
+    mail->item.item_class = ARMOUR;
+    mail->item.kind = A_PLATE_MAIL;
+    mail->item.ac_or_charges = -5;
+    mail->item.flags |= IT_KNOWN;
+    mail->item.quantity = 1;
+    mail->item.missile_group = 0;
+    if (give_item(mail, true)) game.worn_armour = mail;
+}
+
+void recharge_stick() {
+    entity* item = get_item("charge", STICK);
+    if (item != nullptr) item->item.ac_or_charges = FULL_CHARGE;
+}
+
+void toggle_monster_detection() {
+    detect_monsters((game.player.creature.flags & CR_DETECTS_MONSTERS) != 0);
+}
+
+void change_level(int step) {
+    if (game.depth + step >= 1) game.depth += step;
+    build_level();
+}
+
+void release_fungus_hold() {
+    creature_view& player = game.player.creature;
+    if (!(player.flags & CR_HELD)) return;
+    player.flags &= static_cast<uint16_t>(~CR_HELD);
+    game.fungus_grip = 0;
+    std::strcpy(monster_row('F').stats.damage_dice, "000d0");
+}
+
+void forget_guess(char* guess) { guess[0] = '\0'; }
+
+void make_known(entity* item) {
+    item_view& it = item->item;
+    switch (it.item_class) {
+        case SCROLL:
+            game.scroll_known[it.kind] = true;
+            forget_guess(game.scroll_guesses[it.kind]);
+            break;
+        case POTION:
+            game.potion_known[it.kind] = true;
+            forget_guess(game.potion_guesses[it.kind]);
+            break;
+        case STICK:
+            game.stick_known[it.kind] = true;
+            forget_guess(game.stick_guesses[it.kind]);
+            it.flags |= IT_KNOWN;
+            break;
+        case RING:
+            game.ring_known[it.kind] = true;
+            forget_guess(game.ring_guesses[it.kind]);
+            it.flags |= IT_KNOWN;
+            break;
+        case WEAPON:
+        case ARMOUR:
+            it.flags |= IT_KNOWN;
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace
+
+void toggle_wizard_mode() {
+    if (game.wizard_mode) {
+        game.wizard_mode = false;
+        detect_monsters(true);
+        show_message("not wizard any more");
+        return;
+    }
+    if (!ask_wizard_password()) {
+        show_message("sorry");
+        return;
+    }
+    game.wizard_mode = true;
+    game.score_disabled = true;
+    detect_monsters(false);
+    show_message("you are suddenly as smart as Orvandel in dungeon #%d", game.dungeon_number);
+}
+
+bool ask_wizard_password() {
+    show_message("wizard's Password:");
+    msg_column = 0;
+    char typed[PASSWORD_LENGTH + 1] = {};
+    int length = 0;
+    int key = read_char();
+    if (key == '\n') return false;
+    for (; key != '\n' && key != '\r' && key != ESCAPE; key = read_char()) {
+        if (key == kill_char())
+            length = 0;
+        else if (key == erase_char())
+            length = length > 0 ? length - 1 : 0;
+        else if (length < PASSWORD_LENGTH)
+            typed[length++] = static_cast<char>(key);
+    }
+    typed[length] = '\0';
+    bool right = length > 0 && wizard_password_matches(typed);
+    // The typed password does not stay behind in memory.
+    explicit_bzero(typed, sizeof typed);
+    return right;
+}
+
+int teleport() {
+    creature_view& player = game.player.creature;
+    put_char(player.location.y, player.location.x, map_char(player.location));
+    int index;
+    map_pos spot;
+    do {
+        index = random_room();
+        spot = random_room_spot(game.room_table[index]);
+    } while (!is_walkable(shown_at(spot.x, spot.y)));
+    if (&game.room_table[index] != player.room_ref) {
+        leave_room(spot);
+        player.location = spot;
+        enter_room(spot);
+    } else {
+        player.location = spot;
+        refresh_view(true);
+    }
+    put_char(spot.y, spot.x, '@');
+    release_fungus_hold();
+    game.stuck_turns = 0;
+    game.repeat_count = 0;
+    game.player_running = false;
+    flush_typeahead();
+    return index;
+}
+
+void identify_item(bool insist) {
+    if (game.player.creature.carried == nullptr) {
+        show_message("You don't have anything in your pack to identify");
+        return;
+    }
+    entity* item;
+    while ((item = get_item("identify", ANY_CLASS)) == nullptr) {
+        if (!insist) return;
+        show_message("You must identify something");
+    }
+    make_known(item);
+    show_plain_message(item_name(item, false));
+}
+
+void create_item() {
+    entity* item = new_entity();
+    item_view& it = item->item;
+    show_message("type of item: ");
+    it.item_class = static_cast<char>(read_char());
+    msg_column = 0;
+    show_message("which %c do you want? (0-f)", it.item_class);
+    int key = read_char();
+    int kind = std::isdigit(key) ? key - '0' : key - 87;
+    it.missile_group = 0;
+    it.quantity = 1;
+    msg_column = 0;
+    // The item tables have no row past the last kind of a class.
+    int count = kind_count(it.item_class);
+    if (count > 0 && (kind < 0 || kind >= count)) {
+        show_message("the kinds of %c go from 0 to %d", it.item_class, count - 1);
+        discard_entity(item);
+        return;
+    }
+    it.kind = static_cast<int8_t>(kind);
+    switch (it.item_class) {
+        case WEAPON: set_up_weapon(it, item); break;
+        case ARMOUR: set_up_armour(it); break;
+        case RING: set_up_ring(it); break;
+        case STICK: init_stick(item); break;
+        case GOLD:
+            show_message("how much?");
+            get_number(&it.ac_or_charges);
+            break;
+        default: break;
+    }
+    give_item(item, false);
+}
+
+void show_level_map() {
+    clear_window(window_id::overlay);
+    for (int row = 1; row <= screen_lines() - 2; ++row) {
+        for (int col = 0; col < screen_cols(); ++col) {
+            char ch = game.map_chars[col][row];
+            if (game.map_flags[col][row] & PLACE_KNOWN)
+                put_char(row, col, ch, window_id::overlay);
+            else
+                put_standout_char(row, col, ch, window_id::overlay);
+        }
+    }
+    show_window(window_id::overlay, "---More (level map)---");
+}
+
+bool run_wizard_command(int key) {
+    const map_pos& p = game.player.creature.location;
+    switch (key) {
+        case '@': show_message("@ %d,%d", p.y, p.x); break;
+        case 'C': create_item(); break;
+        case CTRL('I'): show_inventory(game.level_items, ANY_CLASS); break;
+        case CTRL('W'): identify_item(false); break;
+        case CTRL('D'): change_level(1); break;
+        case CTRL('U'): change_level(-1); break;
+        case CTRL('F'): show_level_map(); break;
+        case CTRL('T'): teleport(); break;
+        case CTRL('E'): show_message("food left: %d", game.stomach_turns); break;
+        case CTRL('A'): show_message("%d things in your pack", game.pack_count); break;
+        case CTRL('K'): show_all_passages(); break;
+        case CTRL('X'): toggle_monster_detection(); break;
+        case CTRL('N'): recharge_stick(); break;
+        case CTRL('H'):
+            for (int i = 0; i < LEVELS_GIVEN; ++i) gain_level();
+            give_fighting_kit();
+            break;
+        default: return false;
+    }
+    return true;
+}

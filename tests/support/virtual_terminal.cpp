@@ -11,7 +11,11 @@
 
 namespace {
 
-void throw_keys_exhausted() { throw keys_exhausted{}; }
+void throw_keys_exhausted() {
+    // curses keeps the failed read in its queue; drop it so the next typed key comes first.
+    discard_typeahead();
+    throw keys_exhausted{};
+}
 
 std::string read_row(int line, window_id w) {
     std::string text;
