@@ -144,7 +144,9 @@ void start_game(int argc, char** argv) {
         copy_text(game.player_name, argv[2], NAME_SIZE);
     end_on_fatal_signals();
 
-    if (argc >= 3 && argv[1][0] == '\0') {
+    // A lone empty argument asks too: a wrong password then leaves it to be
+    // taken as the name of a save file.
+    if (argc >= 2 && argv[1][0] == '\0') {
         const char* typed = read_password("Wizard's password: ");
         if (typed != nullptr && wizard_password_matches(typed)) {
             game.player.creature.flags |= CR_DETECTS_MONSTERS;

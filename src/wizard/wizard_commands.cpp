@@ -50,6 +50,10 @@ bool ring_has_bonus(int kind) {
     return kind == R_PROTECTION || kind == R_ADD_STRENGTH || kind == R_DEXTERITY || kind == R_INCREASE_DAMAGE;
 }
 
+// Besides the terminal's erase character, the key reader hands on the
+// Backspace key as the backspace character.
+bool is_erase_key(int key) { return key == erase_char() || key == '\b'; }
+
 int ask_blessing() {
     show_message("blessing? (+,-,n)");
     int key = read_char();
@@ -202,7 +206,7 @@ bool ask_wizard_password() {
     for (; key != '\n' && key != '\r' && key != ESCAPE; key = read_char()) {
         if (key == kill_char())
             length = 0;
-        else if (key == erase_char())
+        else if (is_erase_key(key))
             length = length > 0 ? length - 1 : 0;
         else if (length < PASSWORD_LENGTH)
             typed[length++] = static_cast<char>(key);
