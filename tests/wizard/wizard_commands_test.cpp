@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/entity_list.h"
+#include "core/game_state.h"
+#include "display/key_input.h"
+#include "display/message_line.h"
+#include "display/screen.h"
+#include "dungeon/level_map.h"
+#include "wizard/wizard_commands.h"
+#include "support/game_fixture.h"
+
+namespace {
+
+class wizard_commands_test : public game_fixture {
+protected:
+    // Runs the key as one command with wizard mode on.
+    void wizard_play(const std::string& keys) {
+        game.wizard_mode = true;
+        play(keys);
+    }
+};
+
+std::string key_text(int key) { return std::string(1, static_cast<char>(key)); }
+
+TEST_F(wizard_commands_test, wizard_keys_are_illegal_in_normal_play) {
+    make_one_room_level();
+    const int keys[] = {'@', 'C', CTRL('I'), CTRL('W'), CTRL('D'), CTRL('U'), CTRL('F'),
+                        CTRL('T'), CTRL('E'), CTRL('A'), CTRL('K'), CTRL('X'), CTRL('N'), CTRL('H')};
+    for (int key : keys) {
+        play(key_text(key));
+        EXPECT_EQ(message_line(), "Illegal command '" + std::string(printable_form(key)) + "'");
+        EXPECT_EQ(game.depth, 1);
+    }
+}
+
+TEST_F(wizard_commands_test, report_commands_show_position_food_and_pack_count) {
+    make_one_room_level();
+    game.stomach_turns = 1234;
+    game.pack_count = 5;
+    wizard_play("@");
+    EXPECT_EQ(message_line(), "@ 8,10");
+    wizard_play(key_text(CTRL('E')));
+    EXPECT_EQ(message_line(), "Food left: 1234");
+    wizard_play(key_text(CTRL('A')));
+    EXPECT_EQ(message_line(), "5 things in your pack");
+}
+
+TEST_F(wizard_commands_test, a_wrong_password_is_answered_sorry_and_not_shown) {
+    make_one_room_level();
+    play(key_text(CTRL('P')) + "abracadabra");
+    EXPECT_EQ(message_line(), "Wizard's Password:");
+    EXPECT_EQ(terminal.screen().find("abra"), std::string::npos);
+    play(key_text(CTRL('P')) + "abracadabra\n");
+    EXPECT_EQ(message_line(), "Sorry");
+    EXPECT_FALSE(game.wizard_mode);
+    EXPECT_FALSE(game.score_disabled);
+}
+
+TEST_F(wizard_commands_test, a_line_end_as_the_first_key_is_wrong_at_once) {
+    bool right = true;
+    run_with_keys("\nx", [&] { right = ask_wizard_password(); });
+    EXPECT_FALSE(right);
+    EXPECT_EQ(read_char(), 'x');
+    for (const char* keys : {"\r", "\x1b", "ab\b\b\n"}) {
+        right = true;
+        run_with_keys(keys, [&] { right = ask_wizard_password(); });
+        EXPECT_FALSE(right) << "nothing typed";
+    }
+}
+
+TEST_F(wizard_commands_test, leaving_wizard_mode_keeps_the_score_disabled) {
+    make_one_room_level();
+    game.wizard_mode = true;
+    game.score_disabled = true;
+    game.player.creature.flags |= CR_DETECTS_MONSTERS;
+    play(key_text(CTRL('P')));
+    EXPECT_EQ(message_line(), "Not wizard any more");
+    EXPECT_FALSE(game.wizard_mode);
+    EXPECT_TRUE(game.score_disabled);
+    EXPECT_FALSE(game.player.creature.flags & CR_DETECTS_MONSTERS);
+    play("@");
+    EXPECT_EQ(message_line(), "Illegal command '@'");
+}
+
+TEST_F(wizard_commands_test, level_map_shows_every_square_with_hidden_ones_in_standout) {
+    make_one_room_level();
+    game.map_chars[12][5] = '-';
+    game.map_flags[12][5] &= static_cast<uint8_t>(~PLACE_KNOWN);
+    game.map_flags[14][9] &= static_cast<uint8_t>(~PLACE_KNOWN);
+    game.map_chars[30][10] = '#';
+    wizard_play(key_text(CTRL('F')));
+    EXPECT_EQ(terminal.overlay_row(0).substr(0, 22), "---More (level map)---");
+    EXPECT_EQ(terminal.overlay_row(5).substr(5, 16), "----------------");
+    EXPECT_EQ(terminal.overlay_row(9).substr(5, 16), "|..............|");
+    EXPECT_EQ(terminal.overlay_row(10)[30], '#');
+    for (int row = 1; row <= 22; ++row)
+        for (int col = 0; col < 80; ++col) {
+            bool hidden = (row == 5 && col == 12) || (row == 9 && col == 14);
+            EXPECT_EQ(standout_at(row, col, window_id::overlay), hidden) << row << "," << col;
+        }
+    EXPECT_EQ(cursor_row(window_id::overlay), 8);
+    EXPECT_EQ(cursor_col(window_id::overlay), 10);
+}
+
+TEST_F(wizard_commands_test, detection_toggles_with_ctrl_x) {
+    make_one_room_level();
+    entity* monster = new_entity();
+    monster->creature.letter = monster->creature.shown_as = 'T';
+    monster->creature.under_char = '#';
+    monster->creature.location = {50, 17};
+    list_attach(game.level_monsters, monster);
+    monster_on(monster->creature.location) = monster;
+
+    wizard_play(key_text(CTRL('X')));
+    EXPECT_TRUE(game.player.creature.flags & CR_DETECTS_MONSTERS);
+    EXPECT_EQ(char_at(17, 50), 'T');
+    EXPECT_TRUE(standout_at(17, 50));
+    wizard_play(key_text(CTRL('X')));
+    EXPECT_FALSE(game.player.creature.flags & CR_DETECTS_MONSTERS);
+    EXPECT_EQ(char_at(17, 50), '#');
+}
+
+}  // namespace
