@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <crypt.h>
+
+#include <cstdlib>
 #include <string>
 
 #include "core/entity_list.h"
@@ -23,6 +26,18 @@ protected:
 };
 
 std::string key_text(int key) { return std::string(1, static_cast<char>(key)); }
+
+constexpr const char* PASSWORD = "gandalf7";
+
+// Wizard mode opens with PASSWORD while the test runs.
+class configured_password {
+public:
+    configured_password() {
+        crypt_data data{};
+        setenv("GROLT_WIZARD_HASH", crypt_r(PASSWORD, "Wz", &data), 1);
+    }
+    ~configured_password() { unsetenv("GROLT_WIZARD_HASH"); }
+};
 
 TEST_F(wizard_commands_test, wizard_keys_are_illegal_in_normal_play) {
     make_one_room_level();
@@ -56,6 +71,45 @@ TEST_F(wizard_commands_test, a_wrong_password_is_answered_sorry_and_not_shown) {
     EXPECT_EQ(message_line(), "Sorry");
     EXPECT_FALSE(game.wizard_mode);
     EXPECT_FALSE(game.score_disabled);
+}
+
+TEST_F(wizard_commands_test, the_right_password_opens_wizard_mode_and_senses_the_monsters) {
+    configured_password password;
+    make_one_room_level();
+    game.dungeon_number = 31337;
+    entity* monster = new_entity();
+    monster->creature.letter = monster->creature.shown_as = 'D';
+    monster->creature.location = {60, 18};
+    list_attach(game.level_monsters, monster);
+    play(key_text(CTRL('P')) + PASSWORD + "\n");
+    EXPECT_EQ(message_line(), "You are suddenly as smart as Orvandel in dungeon #31337");
+    EXPECT_TRUE(game.wizard_mode);
+    EXPECT_TRUE(game.score_disabled);
+    EXPECT_TRUE(game.player.creature.flags & CR_DETECTS_MONSTERS);
+    EXPECT_TRUE(standout_at(18, 60));
+    EXPECT_EQ(char_at(18, 60), 'D');
+}
+
+TEST_F(wizard_commands_test, the_password_reader_erases_and_ends_on_escape_or_return) {
+    configured_password password;
+    const std::string right = PASSWORD;
+    const struct {
+        std::string keys;
+        bool right;
+    } cases[] = {
+        {right + "\n", true},
+        {right + "\r", true},
+        {right + "\x1b", true},
+        {right + "xy\b\b\n", true},
+        {"\b\b" + right + "\n", true},
+        {right + "\b\n", false},
+        {"G" + right.substr(1) + "\n", false},
+    };
+    for (const auto& c : cases) {
+        bool answer = !c.right;
+        run_with_keys(c.keys, [&] { answer = ask_wizard_password(); });
+        EXPECT_EQ(answer, c.right) << c.keys;
+    }
 }
 
 TEST_F(wizard_commands_test, a_line_end_as_the_first_key_is_wrong_at_once) {
