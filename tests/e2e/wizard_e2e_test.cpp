@@ -9,7 +9,9 @@
 
 namespace {
 
-constexpr const char* PASSWORD = "gandalf7";
+// Shorter than the eight characters the hash looks at, so that a key left
+// over changes it.
+constexpr const char* PASSWORD = "mage5";
 
 std::string hash_of(const char* password) {
     crypt_data data{};
@@ -25,7 +27,7 @@ TEST(wizard_e2e, the_right_password_greets_the_wizard_and_opens_the_commands) {
     ASSERT_EQ(hash_of(PASSWORD).size(), 13u);
     terminal_session session;
     session.start({""}, wizard_environment("4242"));
-    ASSERT_TRUE(session.wait_for_text("Wizard's password: ")) << session.screen();
+    ASSERT_TRUE(session.wait_for_text("Wizard's password:")) << session.screen();
     session.type(PASSWORD);
     session.press("Enter");
     EXPECT_TRUE(session.wait_for_text("welcome to dungeon #4242")) << session.screen();
@@ -39,7 +41,7 @@ TEST(wizard_e2e, the_right_password_greets_the_wizard_and_opens_the_commands) {
 TEST(wizard_e2e, a_wrong_password_leaves_the_empty_name_to_restore_from) {
     terminal_session session;
     session.start({""}, wizard_environment("4242"));
-    ASSERT_TRUE(session.wait_for_text("Wizard's password: ")) << session.screen();
+    ASSERT_TRUE(session.wait_for_text("Wizard's password:")) << session.screen();
     session.type("muggle");
     session.press("Enter");
     std::optional<int> status = session.wait_for_exit(10000);

@@ -27,9 +27,10 @@ protected:
 
 std::string key_text(int key) { return std::string(1, static_cast<char>(key)); }
 
-constexpr const char* PASSWORD = "gandalf7";
+constexpr const char* PASSWORD = "mage5";
 
-// Wizard mode opens with PASSWORD while the test runs.
+// Wizard mode opens with PASSWORD while the test runs. It is shorter than the
+// eight characters the hash looks at, so that a key left over changes it.
 class configured_password {
 public:
     configured_password() {
