@@ -50,9 +50,10 @@ bool ring_has_bonus(int kind) {
     return kind == R_PROTECTION || kind == R_ADD_STRENGTH || kind == R_DEXTERITY || kind == R_INCREASE_DAMAGE;
 }
 
-// Besides the terminal's erase character, the key reader hands on the
-// Backspace key as the backspace character.
-bool is_erase_key(int key) { return key == erase_char() || key == '\b'; }
+// As in the line editor: terminals differ in what Backspace sends, and one
+// may report no erase or kill character at all.
+bool is_erase_key(int key) { return key == erase_char() || key == '\b' || key == 127; }
+bool is_kill_key(int key) { return key == kill_char() || key == CTRL('U'); }
 
 int ask_blessing() {
     show_message("blessing? (+,-,n)");
@@ -204,7 +205,7 @@ bool ask_wizard_password() {
     int key = read_char();
     if (key == '\n') return false;
     for (; key != '\n' && key != '\r' && key != ESCAPE; key = read_char()) {
-        if (key == kill_char())
+        if (is_kill_key(key))
             length = 0;
         else if (is_erase_key(key))
             length = length > 0 ? length - 1 : 0;

@@ -103,6 +103,8 @@ TEST_F(wizard_commands_test, the_password_reader_erases_and_ends_on_escape_or_re
         {right + "\x1b", true},
         {right + "xy\b\b\n", true},
         {"\b\b" + right + "\n", true},
+        {right + "x\x7f\n", true},
+        {"wrong\x15" + right + "\n", true},
         {right + "\b\n", false},
         {"G" + right.substr(1) + "\n", false},
     };
