@@ -122,7 +122,9 @@ void refresh_view(bool wake) {
     }
     // A side passage branches off.
     if (careful && passage_squares > 1) game.player_running = false;
-    put_char(p.y, p.x, '@');
+    // Before the first level is built the player stands nowhere; the message
+    // line must not get an "@".
+    if (p.y >= 1 && p.y <= screen_lines() - 2) put_char(p.y, p.x, '@');
 }
 
 void enter_room(map_pos spot) {
