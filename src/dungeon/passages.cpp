@@ -1,6 +1,5 @@
 #include "dungeon/passages.h"
 
-#include <array>
 #include <cstdlib>
 
 #include "core/game_state.h"
