@@ -1,8 +1,10 @@
 // How long building one level takes at the top, the middle and the amulet's
 // depth. Curses draws into a screen that writes to nowhere.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <thread>
 
 #include "core/game_state.h"
 #include "display/screen.h"
@@ -11,17 +13,22 @@
 
 namespace {
 
+// A new level may show messages whose "--More--" waits for a space: a
+// helper thread keeps the keyboard pipe full of them.
 struct null_screen {
     null_screen() {
+        int fds[2];
+        if (pipe(fds) != 0) std::perror("pipe");
+        std::thread([fd = fds[1]] {
+            char spaces[256];
+            for (char& c : spaces) c = ' ';
+            while (write(fd, spaces, sizeof spaces) > 0) {
+            }
+        }).detach();
+        input = fdopen(fds[0], "r");
         output = std::fopen("/dev/null", "w");
-        input = std::fopen("/dev/null", "r");
         start_curses_on("xterm", output, input);
         set_screen_size(24, 80);
-    }
-    ~null_screen() {
-        close_curses_screen();
-        std::fclose(output);
-        std::fclose(input);
     }
     std::FILE* output;
     std::FILE* input;

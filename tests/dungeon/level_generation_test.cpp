@@ -7,6 +7,7 @@
 
 #include "core/game_state.h"
 #include "core/random.h"
+#include "display/message_line.h"
 #include "display/screen.h"
 #include "dungeon/level_builder.h"
 #include "dungeon/level_map.h"
@@ -19,10 +20,13 @@ constexpr int SEEDS = 150;
 
 class level_generation_test : public game_fixture {
 protected:
+    // A level may greet the player with messages (a gaze on arrival); the
+    // spaces answer their "--More--".
     void build(int seed, int depth) {
+        show_message("");
         game.rng_seed = seed;
         game.depth = depth;
-        build_level();
+        run_with_keys(std::string(8, ' '), build_level);
     }
 };
 
