@@ -54,6 +54,7 @@ static_assert(std::size(bracket_digits) == 5);
 //  - Backspace arrives as KEY_BACKSPACE when keypad translation is on; it is
 //    handed on as the backspace character.
 //  - KEY_F(61), KEY_F(62) and KEY_EOL (codes 325, 326 and 335) run too.
+//  - The keypad's Enter key ends a line like Return.
 constexpr key_translation keypad_keys[] = {
     {KEY_DOWN, 'j'},      {KEY_UP, 'k'},      {KEY_LEFT, 'h'},        {KEY_RIGHT, 'l'},
     {KEY_HOME, 'y'},      {KEY_PPAGE, 'u'},   {KEY_NPAGE, 'n'},       {KEY_LL, 'b'},
@@ -62,8 +63,9 @@ constexpr key_translation keypad_keys[] = {
     {KEY_SPREVIOUS, 'U'}, {KEY_SRIGHT, 'L'},  {KEY_SR, 'K'},          {KEY_SF, 'J'},
     {KEY_A1, 'y'},        {KEY_A3, 'u'},      {KEY_B2, 'u'},          {KEY_BEG, 'u'},
     {KEY_C1, 'b'},        {KEY_C3, 'n'},      {KEY_BTAB, 'Z'},        {KEY_BACKSPACE, '\b'},
+    {KEY_ENTER, '\n'},
 };
-static_assert(std::size(keypad_keys) == 28);
+static_assert(std::size(keypad_keys) == 29);
 
 struct named_key_translation {
     const char* capability;

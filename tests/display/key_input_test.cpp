@@ -69,6 +69,7 @@ TEST_F(key_input_test, sequences_become_command_letters) {
         {"keypad centre as begin key", "\x1bOE", "u"},
         {"keypad lower left", "\x1bOq", "b"},
         {"keypad lower right", "\x1bOs", "n"},
+        {"keypad enter", "\x1bOM", "\n"},
         {"raw up", "\x1b[A", "K"},
         {"raw down", "\x1b[B", "J"},
         {"raw right", "\x1b[C", "L"},
