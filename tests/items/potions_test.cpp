@@ -18,7 +18,10 @@ protected:
         monster->creature.location = where;
         monster->creature.flags = flags;
         monster->creature.under_char = game.map_chars[where.x][where.y];
-        monster->creature.room_ref = room_at(where);
+        const room& r = game.room_table[0];
+        bool in_room = where.x >= r.location.x && where.x < r.location.x + r.size.x && where.y >= r.location.y &&
+                       where.y < r.location.y + r.size.y;
+        monster->creature.room_ref = in_room ? &game.room_table[0] : nullptr;
         list_attach(game.level_monsters, monster);
         monster_on(where) = monster;
         return monster;
@@ -53,6 +56,7 @@ TEST_F(potions_test, a_monster_already_on_the_screen_is_drawn_plainly_and_not_co
 
 TEST_F(potions_test, turning_off_puts_back_what_the_hidden_monsters_stand_on) {
     make_one_room_level();
+    game.room_table[0].flags |= RM_DARK;
     draw_room();
     entity* hidden = add_monster('O', {15, 7});
     hidden->creature.under_char = '.';
@@ -70,10 +74,26 @@ TEST_F(potions_test, turning_off_puts_back_what_the_hidden_monsters_stand_on) {
     EXPECT_FALSE(game.player.creature.flags & CR_DETECTS_MONSTERS);
 }
 
-TEST_F(potions_test, see_invisible_sets_the_flag) {
+TEST_F(potions_test, a_monster_in_sight_counts_as_seen) {
     make_one_room_level();
+    add_monster('O', {15, 7});
+    EXPECT_EQ(detect_monsters(false), 0);
+    EXPECT_EQ(char_at(7, 15), 'O');
+    EXPECT_FALSE(standout_at(7, 15));
+}
+
+TEST_F(potions_test, seeing_invisible_draws_the_invisible_monsters_in_view_only) {
+    make_one_room_level();
+    draw_room();
+    entity* near = add_monster('I', {15, 7}, CR_INVISIBLE);
+    near->creature.shown_as = 'I';
+    add_monster('I', {50, 17}, CR_INVISIBLE);
+    add_monster('K', {16, 9});
     see_invisible_now();
     EXPECT_TRUE(game.player.creature.flags & CR_SEE_INVISIBLE);
+    EXPECT_EQ(char_at(7, 15), 'I');
+    EXPECT_EQ(char_at(17, 50), ' ');
+    EXPECT_EQ(char_at(9, 16), '.');
 }
 
 }  // namespace
