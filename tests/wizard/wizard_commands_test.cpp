@@ -3,6 +3,7 @@
 #include <crypt.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "core/entity_list.h"
@@ -10,7 +11,9 @@
 #include "display/key_input.h"
 #include "display/message_line.h"
 #include "display/screen.h"
+#include "dungeon/level_builder.h"
 #include "dungeon/level_map.h"
+#include "dungeon/view.h"
 #include "wizard/wizard_commands.h"
 #include "support/game_fixture.h"
 
@@ -177,6 +180,124 @@ TEST_F(wizard_commands_test, detection_toggles_with_ctrl_x) {
     wizard_play(key_text(CTRL('X')));
     EXPECT_FALSE(game.player.creature.flags & CR_DETECTS_MONSTERS);
     EXPECT_EQ(char_at(17, 50), '#');
+}
+
+// The map as it stands, to tell one level from another.
+std::string level_text() {
+    std::string text;
+    for (const auto& column : game.map_chars) text.append(column.begin(), column.end());
+    return text;
+}
+
+TEST_F(wizard_commands_test, ctrl_d_goes_down_and_ctrl_u_comes_back_up) {
+    start_new_game(4711);
+    std::string first = level_text();
+    wizard_play(key_text(CTRL('D')) + key_text(CTRL('D')) + key_text(CTRL('D')));
+    EXPECT_EQ(game.depth, 4);
+    EXPECT_EQ(game.max_depth, 4);
+    EXPECT_NE(level_text(), first);
+    EXPECT_NE(status_line().find("Level: 4"), std::string::npos) << status_line();
+
+    std::string fourth = level_text();
+    wizard_play("3" + key_text(CTRL('U')));
+    EXPECT_EQ(game.depth, 1);
+    EXPECT_EQ(game.max_depth, 4);
+    EXPECT_NE(level_text(), fourth);
+
+    std::string again = level_text();
+    wizard_play(key_text(CTRL('U')));
+    EXPECT_EQ(game.depth, 1);
+    EXPECT_NE(level_text(), again) << "a fresh level all the same";
+}
+
+TEST_F(wizard_commands_test, teleport_lands_on_free_room_floor_and_draws_the_player) {
+    start_new_game(2718);
+    game.wizard_mode = true;
+    for (int jump = 0; jump < 60; ++jump) {
+        const map_pos from = game.player.creature.location;
+        int index = -1;
+        run_with_keys("", [&] { index = teleport(); });
+        map_pos to = game.player.creature.location;
+        const room& r = game.room_table[index];
+        ASSERT_FALSE(r.flags & RM_ABSENT);
+        EXPECT_GT(to.x, r.location.x);
+        EXPECT_LT(to.x, r.location.x + r.size.x - 1);
+        EXPECT_GT(to.y, r.location.y);
+        EXPECT_LT(to.y, r.location.y + r.size.y - 1);
+        char ground = game.map_chars[to.x][to.y];
+        EXPECT_TRUE(ground != ' ' && ground != '-' && ground != '|') << "into '" << ground << "'";
+        EXPECT_EQ(monster_on(to), nullptr);
+        EXPECT_EQ(game.player.creature.room_ref, &r);
+        EXPECT_EQ(char_at(to.y, to.x), '@');
+        if (!(from == to)) {
+            EXPECT_NE(char_at(from.y, from.x), '@') << "the old square is redrawn";
+        }
+    }
+}
+
+TEST_F(wizard_commands_test, teleport_frees_the_player_and_stops_what_was_going_on) {
+    start_new_game(99);
+    game.player.creature.flags |= CR_HELD;
+    game.fungus_grip = 4;
+    std::strcpy(monster_row('F').stats.damage_dice, "004d1");
+    game.stuck_turns = 3;
+    game.repeat_count = 7;
+    game.player_running = true;
+    run_with_keys("", teleport);
+    EXPECT_FALSE(game.player.creature.flags & CR_HELD);
+    EXPECT_EQ(game.fungus_grip, 0);
+    EXPECT_STREQ(monster_row('F').stats.damage_dice, "000d0");
+    EXPECT_EQ(game.stuck_turns, 0);
+    EXPECT_EQ(game.repeat_count, 0);
+    EXPECT_FALSE(game.player_running);
+}
+
+TEST_F(wizard_commands_test, ctrl_f_shows_the_level_with_its_hidden_doors_in_standout) {
+    // Doors are hidden only below the first levels.
+    int hidden_doors = 0;
+    start_new_game(1234);
+    game.depth = 14;
+    for (int tries = 0; hidden_doors == 0; ++tries) {
+        ASSERT_LT(tries, 100) << "no level with a hidden door";
+        show_message("");
+        run_with_keys(std::string(8, ' '), build_level);
+        for (int x = 0; x < MAP_COLS; ++x)
+            for (int y = 1; y < 23; ++y) {
+                char ch = game.map_chars[x][y];
+                if ((ch == '-' || ch == '|') && !(game.map_flags[x][y] & PLACE_KNOWN)) ++hidden_doors;
+            }
+    }
+    wizard_play(key_text(CTRL('F')));
+    int standout = 0;
+    for (int y = 1; y <= 22; ++y)
+        for (int x = 0; x < 80; ++x) {
+            EXPECT_EQ(char_at(y, x, window_id::overlay), game.map_chars[x][y]) << y << "," << x;
+            bool hidden = !(game.map_flags[x][y] & PLACE_KNOWN);
+            EXPECT_EQ(standout_at(y, x, window_id::overlay), hidden) << y << "," << x;
+            standout += hidden;
+        }
+    EXPECT_GE(standout, hidden_doors);
+
+    bool returned = false;
+    game.wizard_mode = true;
+    run_with_keys("x ", [&] {
+        show_level_map();
+        returned = true;
+    });
+    EXPECT_TRUE(returned) << "the map waits for a space";
+}
+
+TEST_F(wizard_commands_test, ctrl_k_draws_every_door_and_passage) {
+    start_new_game(555);
+    wizard_play(key_text(CTRL('K')));
+    for (int y = 1; y <= 22; ++y)
+        for (int x = 0; x < 80; ++x) {
+            char ch = game.map_chars[x][y];
+            bool player_here = game.player.creature.location.x == x && game.player.creature.location.y == y;
+            if ((ch == '#' || ch == '+') && !player_here) {
+                EXPECT_EQ(char_at(y, x), ch) << y << "," << x;
+            }
+        }
 }
 
 }  // namespace
