@@ -2,8 +2,10 @@
 
 #include <crypt.h>
 
+#include <chrono>
 #include <map>
 #include <string>
+#include <thread>
 
 #include "e2e/terminal_session.h"
 
@@ -36,6 +38,21 @@ TEST(wizard_e2e, the_right_password_greets_the_wizard_and_opens_the_commands) {
     ASSERT_TRUE(session.wait_for_text("Level: 1", 10000)) << session.screen();
     session.press("C-e");
     EXPECT_TRUE(session.wait_for_text("Food left: ")) << session.screen();
+}
+
+TEST(wizard_e2e, teleport_throws_away_the_keys_typed_ahead) {
+    terminal_session session;
+    session.start({""}, wizard_environment("606"));
+    ASSERT_TRUE(session.wait_for_text("Wizard's password:")) << session.screen();
+    session.type(PASSWORD);
+    session.press("Enter");
+    ASSERT_TRUE(session.wait_for_text("Level: 1", 10000)) << session.screen();
+    // Both keys reach the terminal at once; the teleport drops the quit.
+    session.press("C-t Q");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    EXPECT_EQ(session.screen().find("Really quit?"), std::string::npos) << session.screen();
+    session.type("@");
+    EXPECT_TRUE(session.wait_for_text("@ ")) << session.screen();
 }
 
 TEST(wizard_e2e, a_wrong_password_leaves_the_empty_name_to_restore_from) {
