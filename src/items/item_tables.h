@@ -226,7 +226,8 @@ static_assert(probability_sum(stick_kind_defaults) == 100);
 // The true name of a weapon kind, the bolt slot included; null for a kind
 // outside the table.
 const char* weapon_kind_name(int kind);
-// The number of kinds of an item class; 0 for a class without kinds.
+// The number of kinds of an item class (for weapons the bolt slot counts);
+// 0 for a class without kinds.
 int kind_count(char item_class);
 // Whether an item's kind names a row of its class's table (gold and the
 // amulet have no table and always pass).
