@@ -34,8 +34,27 @@ TEST_F(identification_test, calling_keeps_the_current_name_on_an_empty_answer) {
     add_to_pack(make_item(POTION, P_HEALING), true);
     run_with_keys("a \n", call_command);
     EXPECT_STREQ(game.potion_guesses[P_HEALING], "amber");
-    EXPECT_EQ(message_line(), "What do you want to call it?");
+    EXPECT_EQ(message_line(), "What do you want to call it? amber");
     EXPECT_STREQ(item_name(pack_item(0), false), "A potion called amber(amber)");
+}
+
+TEST_F(identification_test, calling_again_starts_from_the_first_guess) {
+    add_to_pack(make_item(POTION, P_HEALING), true);
+    run_with_keys("a fizzy\n", call_command);
+    EXPECT_STREQ(game.potion_guesses[P_HEALING], "fizzy");
+    reset_message_line();
+    run_with_keys("a \n", call_command);
+    EXPECT_STREQ(game.potion_guesses[P_HEALING], "fizzy");
+    EXPECT_EQ(message_line(), "What do you want to call it? fizzy");
+    reset_message_line();
+    run_with_keys("a bubbly\x1b", call_command);
+    EXPECT_STREQ(game.potion_guesses[P_HEALING], "fizzy");
+}
+
+TEST_F(identification_test, a_typed_name_after_use_becomes_the_guess) {
+    game.askme = true;
+    run_with_keys("murky\n", [] { offer_name(false, game.potion_guesses[P_POISON]); });
+    EXPECT_STREQ(game.potion_guesses[P_POISON], "murky");
 }
 
 TEST_F(identification_test, calling_shows_the_old_name_first) {
