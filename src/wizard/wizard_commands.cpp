@@ -25,15 +25,12 @@
 namespace {
 
 constexpr int PASSWORD_LENGTH = 79;
-constexpr int FOOD_KIND_COUNT = 2;
 constexpr int LEVELS_GIVEN = 9;
 constexpr int16_t FULL_CHARGE = 10000;
 
-// Until the armour table lands with the items.
-constexpr int8_t armour_base_class[ARMOUR_KIND_COUNT] = {8, 7, 7, 6, 5, 4, 4, 3};
-
-// How many kinds a class has, or 0 for a class whose kind is never looked up.
-int kind_count(char item_class) {
+// How many kinds of a class can be made, or 0 for a class whose kind is never
+// looked up (the weapon table's spare slot only names a bolt in flight).
+int creatable_kinds(char item_class) {
     switch (item_class) {
         case POTION: return POTION_KIND_COUNT;
         case SCROLL: return SCROLL_KIND_COUNT;
@@ -85,7 +82,7 @@ void set_up_weapon(item_view& weapon, entity* item) {
 void set_up_armour(item_view& armour) {
     int blessing = ask_blessing();
     if (blessing == '-') armour.flags |= IT_CURSED;
-    armour.ac_or_charges = armour_base_class[armour.kind];
+    armour.ac_or_charges = armour_kinds[armour.kind].armour_class;
     if (blessing == '-') armour.ac_or_charges = static_cast<int16_t>(armour.ac_or_charges + rnd(3) + 1);
     if (blessing == '+') armour.ac_or_charges = static_cast<int16_t>(armour.ac_or_charges - (rnd(3) + 1));
 }
@@ -272,7 +269,7 @@ void create_item() {
     it.quantity = 1;
     msg_column = 0;
     // The item tables have no row past the last kind of a class.
-    int count = kind_count(it.item_class);
+    int count = creatable_kinds(it.item_class);
     if (count > 0 && (kind < 0 || kind >= count)) {
         show_message("the kinds of %c go from 0 to %d", it.item_class, count - 1);
         discard_entity(item);
