@@ -59,13 +59,12 @@ int ask_blessing() {
     return key;
 }
 
-// The pack refuses an item when it is full; the record is then freed here.
-bool give_item(entity* item, bool silent) {
+// A full pack refuses a gift and releases its record; whether the pack took
+// it shows in its load (these gifts never join a missile group).
+bool given(entity* item) {
     int before = game.pack_count;
-    add_to_pack(item, silent);
-    if (game.pack_count != before) return true;
-    discard_entity(item);
-    return false;
+    add_to_pack(item, true);
+    return game.pack_count != before;
 }
 
 void set_up_weapon(item_view& weapon, entity* item) {
@@ -109,7 +108,7 @@ void give_fighting_kit() {
     sword->item.damage_bonus = 1;
     sword->item.quantity = 1;
     sword->item.missile_group = 0;
-    if (give_item(sword, true)) game.wielded_weapon = sword;
+    if (given(sword)) game.wielded_weapon = sword;
 
     entity* mail = new_entity();
     mail->item.item_class = ARMOUR;
@@ -118,7 +117,7 @@ void give_fighting_kit() {
     mail->item.flags |= IT_KNOWN;
     mail->item.quantity = 1;
     mail->item.missile_group = 0;
-    if (give_item(mail, true)) game.worn_armour = mail;
+    if (given(mail)) game.worn_armour = mail;
 }
 
 void recharge_stick() {
@@ -287,7 +286,7 @@ void create_item() {
             break;
         default: break;
     }
-    give_item(item, false);
+    add_to_pack(item, false);
 }
 
 void show_level_map() {
