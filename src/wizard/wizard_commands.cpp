@@ -67,7 +67,8 @@ bool given(entity* item) {
     return game.pack_count != before;
 }
 
-void set_up_weapon(item_view& weapon, entity* item) {
+void set_up_weapon(entity* item) {
+    item_view& weapon = item->item;
     int blessing = ask_blessing();
     init_weapon(item, weapon.kind);
     // The weapon data replace the flags, so the curse is laid on afterwards.
@@ -146,6 +147,7 @@ void forget_guess(char* guess) { guess[0] = '\0'; }
 
 void make_known(entity* item) {
     item_view& it = item->item;
+    if (!kind_is_valid(item)) return;
     switch (it.item_class) {
         case SCROLL:
             game.scroll_known[it.kind] = true;
@@ -276,7 +278,7 @@ void create_item() {
     }
     it.kind = static_cast<int8_t>(kind);
     switch (it.item_class) {
-        case WEAPON: set_up_weapon(it, item); break;
+        case WEAPON: set_up_weapon(item); break;
         case ARMOUR: set_up_armour(it); break;
         case RING: set_up_ring(it); break;
         case STICK: init_stick(item); break;
