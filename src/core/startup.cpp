@@ -59,7 +59,8 @@ void attach_game_signals() {
     std::signal(SIGINT, quit_on_interrupt);
 }
 
-// A decimal number with leading blanks and a sign; 0 when no digits follow.
+}  // namespace
+
 int32_t parse_seed(const char* text) {
     while (*text == ' ' || *text == '\t') ++text;
     bool negative = *text == '-';
@@ -78,6 +79,8 @@ void keep_printable_name(const char* source) {
     }
     copy_text(game.player_name, name, NAME_SIZE);
 }
+
+namespace {
 
 void ask_name_on_console() {
     std::printf("Grolt's Name? ");

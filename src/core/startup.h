@@ -1,6 +1,8 @@
 // The program's entry and its ways out.
 #pragma once
 
+#include <cstdint>
+
 constexpr int SAVE_PATH_SIZE = 272;
 constexpr int OPTIONS_PATH_SIZE = 256;
 
@@ -23,5 +25,10 @@ void start_standing_timers();
 void set_up_terminal();
 // The user's folder, ending in a separator (the "~" of text prompts).
 const char* home_folder_path();
+// The SEED variable's number: leading blanks and a sign allowed, 0 when no
+// digits follow.
+int32_t parse_seed(const char* text);
+// The user's name as the player's: its first 50 characters, printable only.
+void keep_printable_name(const char* source);
 // The save path is the folder followed by the save file's name.
 void set_save_file_path(const char* folder);

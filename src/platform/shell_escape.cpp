@@ -1,2 +1,19 @@
 #include "platform/shell_escape.h"
-void shell_escape() {}
+
+#include <cstdio>
+
+#include "core/game_state.h"
+#include "display/screen.h"
+#include "platform/platform_services.h"
+
+void shell_escape() {
+    suspend_screen();
+    std::printf("\n\n");
+    std::fflush(stdout);
+    game.shell_active = true;
+    game.command_took_time = false;
+    // A shell that cannot be started simply brings the player back.
+    run_shell();
+    resume_screen();
+    game.shell_active = false;
+}

@@ -18,6 +18,9 @@ protected:
 
     // A new game from a dungeon number, as start-up makes it once curses runs.
     void start_new_game(int32_t dungeon_number);
+    // A level of one lit room (walls at columns 5..20, rows 5..12, the other
+    // eight rooms missing) with the player at column 10, row 8.
+    void make_one_room_level();
     // Types the keys and runs turns until the game waits for a key that is not
     // there. Returns the exit status if the game ended on the way.
     std::optional<int> play(const std::string& keys);

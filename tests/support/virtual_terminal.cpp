@@ -1,6 +1,7 @@
 #include "support/virtual_terminal.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,7 +12,15 @@
 
 namespace {
 
-void throw_keys_exhausted() { throw keys_exhausted{}; }
+int input_read_fd = -1;
+
+// After a failed read curses may fail once more although keys have come
+// since; only an empty pipe means the script has run out.
+void throw_keys_exhausted() {
+    int waiting = 0;
+    if (ioctl(input_read_fd, FIONREAD, &waiting) == 0 && waiting > 0) return;
+    throw keys_exhausted{};
+}
 
 std::string read_row(int line, window_id w) {
     std::string text;
@@ -26,6 +35,7 @@ void virtual_terminal::open(int lines, int cols) {
     if (pipe(fds) != 0) throw std::runtime_error("pipe");
     fcntl(fds[0], F_SETFL, fcntl(fds[0], F_GETFL) | O_NONBLOCK);
     input_write_fd_ = fds[1];
+    input_read_fd = fds[0];
     input_ = fdopen(fds[0], "r");
     output_ = std::fopen("/dev/null", "w");
     setenv("LINES", std::to_string(lines).c_str(), 1);
