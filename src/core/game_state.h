@@ -34,6 +34,14 @@ constexpr combat_stats starting_peak_stats() {
     return s;
 }
 
+// A passage is a dark place without a rectangle: every passage record is
+// dark and absent from the start.
+constexpr std::array<room, MAX_PASSAGES> starting_passage_table() {
+    std::array<room, MAX_PASSAGES> passages{};
+    for (room& passage : passages) passage.flags = RM_DARK | RM_ABSENT;
+    return passages;
+}
+
 template <typename T>
 using square_table = std::array<std::array<T, MAP_ROWS>, MAP_COLS>;
 
@@ -92,7 +100,7 @@ struct game_state {
     int32_t depth = 1;
     int32_t max_depth = 0;
     std::array<room, MAX_ROOMS> room_table{};
-    std::array<room, MAX_PASSAGES> passage_table{};
+    std::array<room, MAX_PASSAGES> passage_table = starting_passage_table();
     int32_t trap_count = 0;
     entity* level_items = nullptr;
     entity* level_monsters = nullptr;

@@ -210,6 +210,7 @@ void set_up_terminal() {
 }
 
 const char* home_folder_path() { return home_folder; }
+void set_home_folder(const char* folder) { copy_text(home_folder, folder, sizeof home_folder); }
 
 void set_save_file_path(const char* folder) {
     // A folder too long for the path buffer leaves no save path rather than a cut one.

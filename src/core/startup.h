@@ -25,6 +25,7 @@ void start_standing_timers();
 void set_up_terminal();
 // The user's folder, ending in a separator (the "~" of text prompts).
 const char* home_folder_path();
+void set_home_folder(const char* folder);
 // The SEED variable's number: leading blanks and a sign allowed, 0 when no
 // digits follow.
 int32_t parse_seed(const char* text);

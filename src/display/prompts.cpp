@@ -1,14 +1,114 @@
-// Placeholder line editor.
+// The line editor behind names, option values and numbers.
 #include "display/prompts.h"
 
+#include <cstdint>
 #include <cstring>
+
+#include "core/startup.h"
+#include "display/key_input.h"
+#include "display/message_line.h"
+
+namespace {
+
+constexpr int TEXT_LIMIT = 50;
+
+bool is_printable(int ch) { return ch >= 32 && ch <= 126; }
+
+// Terminals differ in what the backspace key sends, so both backspace codes
+// erase besides the terminal's own erase character (the key reader hands
+// KEY_BACKSPACE on as the backspace code). Likewise Ctrl-U, the usual kill
+// character, also kills: a terminal may report none.
+bool is_erase_key(int key) { return key == erase_char() || key == '\b' || key == 127; }
+bool is_kill_key(int key) { return key == kill_char() || key == CTRL('U'); }
+
+int shown_width(char ch) {
+    return static_cast<int>(std::strlen(printable_form(static_cast<unsigned char>(ch))));
+}
+
+void show_typed(char ch, window_id w) { add_text(printable_form(static_cast<unsigned char>(ch)), w); }
+
+// Steps the cursor back over shown text, onto the line above when the text
+// had wrapped.
+void move_cursor_back(int width, window_id w) {
+    int row = cursor_row(w);
+    int col = cursor_col(w) - width;
+    int line_width = window_cols(w);
+    while (col < 0 && row > 0 && line_width > 0) {
+        col += line_width;
+        --row;
+    }
+    move_cursor(row, col < 0 ? 0 : col, w);
+}
+
+// The decimal value of a leading number (blanks and a sign allowed); 0 when
+// there are no digits. Long numbers wrap as the 16-bit target does.
+int16_t decimal_value(const char* text) {
+    while (*text == ' ') ++text;
+    bool negative = *text == '-';
+    if (*text == '-' || *text == '+') ++text;
+    uint16_t value = 0;
+    for (; *text >= '0' && *text <= '9'; ++text) value = static_cast<uint16_t>(value * 10 + (*text - '0'));
+    return static_cast<int16_t>(negative ? static_cast<uint16_t>(0u - value) : value);
+}
+
+}  // namespace
 
 void copy_printable(char* target, const char* source, int length) {
     int n = 0;
-    for (int i = 0; i < length && i < 50 && source[i] != '\0'; ++i)
-        if (source[i] >= 32 && source[i] <= 126) target[n++] = source[i];
+    for (int i = 0; i < length && i < TEXT_LIMIT && source[i] != '\0'; ++i)
+        if (is_printable(static_cast<unsigned char>(source[i]))) target[n++] = source[i];
     target[n] = '\0';
 }
 
-int get_text(char*, window_id) { return TEXT_ACCEPTED; }
-int get_number(int16_t*, window_id) { return TEXT_ACCEPTED; }
+int get_text(char* target, window_id w) {
+    int start_row = cursor_row(w);
+    int start_col = cursor_col(w);
+    char typed[TEXT_LIMIT + 1] = {};
+    int count = 0;
+    int result = TEXT_ACCEPTED;
+    refresh_window(w);
+    // read_char never fails: the key reader retries failed reads itself.
+    for (int key = read_char(w); key != '\n'; key = read_char(w)) {
+        if (key == '\r') break;
+        if (key == ESCAPE) {
+            result = TEXT_QUIT;
+            break;
+        }
+        if (is_erase_key(key)) {
+            if (count > 0) move_cursor_back(shown_width(typed[--count]), w);
+        } else if (is_kill_key(key)) {
+            count = 0;
+            move_cursor(start_row, start_col, w);
+        } else if (count == 0 && key == '-' && w != window_id::main) {
+            result = TEXT_BACK;
+            break;
+        } else if (count == 0 && key == '~') {
+            const char* home = home_folder_path();
+            while (count < TEXT_LIMIT && home[count] != '\0') {
+                typed[count] = home[count];
+                show_typed(typed[count++], w);
+            }
+        } else if (count < TEXT_LIMIT && is_printable(key)) {
+            typed[count++] = static_cast<char>(key);
+            show_typed(static_cast<char>(key), w);
+        } else {
+            ring_bell();
+        }
+        clear_to_line_end(w);
+        refresh_window(w);
+    }
+    if (count > 0) copy_printable(target, typed, count);
+    move_cursor(start_row, start_col, w);
+    add_text(target, w);
+    add_char('\n', w);
+    refresh_window(w);
+    if (w == window_id::main) msg_column += count;
+    return result;
+}
+
+int get_number(int16_t* target, window_id w) {
+    char answer[TEXT_LIMIT + 1] = {};
+    int result = get_text(answer, w);
+    if (result == TEXT_ACCEPTED) *target = decimal_value(answer);
+    return result;
+}

@@ -97,6 +97,16 @@ const char* key_name(int key) {
     return name != nullptr ? name : "";
 }
 
+int named_key_code(const char* capability) {
+    const char* sequence = tigetstr(capability);
+    // tigetstr marks a capability that is no string with (char*)-1.
+    if (sequence == nullptr || sequence == reinterpret_cast<const char*>(-1)) return 0;
+    int code = key_defined(sequence);
+    return code > 0 ? code : 0;
+}
+
+int window_cols(window_id w) { return getmaxx(win(w)); }
+
 void start_curses() {
     // A lone Escape must come back at once; the key reader tells sequences
     // apart itself.

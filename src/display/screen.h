@@ -50,6 +50,11 @@ int kill_char();
 int line_speed();
 // The curses library's printable form of a key, such as "^A".
 const char* key_name(int key);
+// The key code curses gives the terminal's key of a terminfo capability
+// (such as "kLFT5"); 0 when the terminal has no such key.
+int named_key_code(const char* capability);
+// The width of the window in columns.
+int window_cols(window_id w = window_id::main);
 
 // Curses life cycle.
 void start_curses();

@@ -22,6 +22,8 @@ inline char& map_char(map_pos p) { return game.map_chars[p.x][p.y]; }
 inline uint8_t& map_flag(map_pos p) { return game.map_flags[p.x][p.y]; }
 inline entity*& monster_on(map_pos p) { return game.monster_at[p.x][p.y]; }
 
+// Whether a position lies within the 80 by 32 storage of the maps.
+bool on_map(map_pos p);
 room* room_at(map_pos p);
 // A monster's look if one stands there, else the map character.
 char shown_at(int x, int y);
@@ -29,6 +31,8 @@ bool is_walkable(char ch);
 bool corner_clear(map_pos from, map_pos to);
 int random_room();
 map_pos random_room_spot(const room& r);
+// A random interior square of a random room that is not missing.
+map_pos random_floor_spot();
 // Row first.
 entity* item_at(int row, int col);
 void show_all_passages();
