@@ -144,6 +144,10 @@ struct game_state {
     int32_t wander_counter = 0;
     int32_t next_group = 2;
     const char* version_text = VERSION_TEXT;
+
+    // Items' state.
+    // The eleventh weapon name: the bolt being fired, written by the zap.
+    char bolt_name[NAME_SIZE] = {};
 };
 
 extern game_state game;

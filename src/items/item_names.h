@@ -3,6 +3,7 @@
 
 #include "core/records.h"
 
+// The name of an item in one shared buffer, overwritten by the next call.
 const char* item_name(entity* item, bool lowercase_first);
 // "n" before a vowel, so that "a%s" reads "a" or "an".
 const char* article_suffix(const char* text);
@@ -12,6 +13,10 @@ const char* charge_text(entity* stick);
 void call_command();
 void offer_name(bool known, char* guess);
 void discoveries_command();
+// One list line for every kind of the class that is known or named.
+void list_discovered(char item_class);
 // The list display: lines on the overlay window, or one at a time with "step".
 void add_line(const char* format, const char* argument);
 void end_line();
+// Forgets a list cut short (a new game, or a test).
+void reset_list_display();

@@ -45,7 +45,10 @@ enum stick_kind_index : int8_t {
 enum weapon_kind_index : int8_t {
     W_MACE, W_LONG_SWORD, W_SHORT_BOW, W_ARROW, W_DAGGER, W_TWO_HANDED_SWORD, W_DART,
     W_CROSSBOW, W_CROSSBOW_BOLT, W_SPEAR,
-    WEAPON_KIND_COUNT
+    WEAPON_KIND_COUNT,
+    // Not a real weapon: a bolt in flight strikes as a thrown weapon of this
+    // kind, named by whatever the zap stored in game.bolt_name.
+    W_BOLT = WEAPON_KIND_COUNT
 };
 
 enum armour_kind_index : int8_t {
@@ -53,6 +56,22 @@ enum armour_kind_index : int8_t {
     A_BANDED_MAIL, A_PLATE_MAIL,
     ARMOUR_KIND_COUNT
 };
+
+enum food_kind_index : int8_t { F_RATION, F_FRUIT, FOOD_KIND_COUNT };
+
+constexpr int COLOUR_COUNT = 27;
+constexpr int TITLE_SYLLABLE_COUNT = 159;
+constexpr int STONE_COUNT = 26;
+constexpr int WOOD_COUNT = 33;
+constexpr int METAL_COUNT = 22;
+
+// The `fired_by` of a weapon that is only ever thrown by hand.
+constexpr int8_t NOT_FIRED = 100;
+// The longest title a scroll can be given.
+constexpr int MAX_TITLE_LENGTH = 40;
+
+constexpr const char* STAFF_TYPE = "staff";
+constexpr const char* WAND_TYPE = "wand";
 
 constexpr std::array<kind_info, THING_KIND_COUNT> thing_kind_defaults = {{
     {nullptr, 27, 0}, {nullptr, 30, 0}, {nullptr, 17, 0}, {nullptr, 8, 0},
@@ -90,3 +109,126 @@ constexpr std::array<kind_info, STICK_KIND_COUNT> stick_kind_defaults = {{
     {"nothing", 1, 5}, {"teleport away", 5, 340}, {"teleport to", 5, 50},
     {"cancellation", 5, 280},
 }};
+
+struct weapon_info {
+    const char* name;
+    const char* wield_damage;
+    const char* thrown_damage;
+    int8_t fired_by;
+    uint16_t flags;
+};
+
+inline constexpr auto weapon_kinds = std::to_array<weapon_info>({
+    {"mace", "2d4", "1d3", NOT_FIRED, 0},
+    {"long sword", "3d4", "1d2", NOT_FIRED, 0},
+    {"short bow", "1d1", "1d1", NOT_FIRED, 0},
+    {"arrow", "1d1", "2d3", W_SHORT_BOW, IT_MISSILE | IT_GROUPED},
+    {"dagger", "1d6", "1d4", NOT_FIRED, IT_MISSILE},
+    {"two handed sword", "4d4", "1d2", NOT_FIRED, 0},
+    {"dart", "1d1", "1d3", NOT_FIRED, IT_MISSILE | IT_GROUPED},
+    {"crossbow", "1d1", "1d1", NOT_FIRED, 0},
+    {"crossbow bolt", "1d2", "2d5", W_CROSSBOW, IT_MISSILE | IT_GROUPED},
+    {"spear", "2d3", "1d6", NOT_FIRED, IT_MISSILE},
+});
+static_assert(weapon_kinds.size() == WEAPON_KIND_COUNT);
+
+// The chance column is kept as running totals; nothing converts it.
+struct armour_info {
+    const char* name;
+    int8_t chance_total;
+    int8_t armour_class;
+};
+
+inline constexpr auto armour_kinds = std::to_array<armour_info>({
+    {"leather armor", 20, 8},
+    {"ring mail", 35, 7},
+    {"studded leather armor", 50, 7},
+    {"scale mail", 63, 6},
+    {"chain mail", 75, 5},
+    {"splint mail", 85, 4},
+    {"banded mail", 95, 4},
+    {"plate mail", 100, 3},
+});
+static_assert(armour_kinds.size() == ARMOUR_KIND_COUNT);
+static_assert(armour_kinds.back().chance_total == 100);
+
+// The disguise lists. Their order matters: random draws and save files
+// index them.
+inline constexpr auto colour_names = std::to_array<const char*>({
+    "amber", "aquamarine", "black", "blue", "brown", "clear", "crimson", "cyan", "ecru",
+    "gold", "green", "grey", "magenta", "orange", "pink", "plaid", "purple", "red",
+    "silver", "tan", "tangerine", "topaz", "turquoise", "vermilion", "violet", "white",
+    "yellow",
+});
+static_assert(colour_names.size() == COLOUR_COUNT);
+
+// "nes" stands twice, so it comes up twice as often.
+inline constexpr auto title_syllables = std::to_array<const char*>({
+    "a", "ab", "ag", "aks", "ala", "an", "ankh", "app", "arg", "arze", "ash", "ban", "bar",
+    "bat", "bek", "bie", "bin", "bit", "bjor", "blu", "bot", "bu", "byt", "comp", "con",
+    "cos", "cre", "dalf", "dan", "den", "do", "e", "eep", "el", "eng", "er", "ere", "erk",
+    "esh", "evs", "fa", "fid", "for", "fri", "fu", "gan", "gar", "glen", "gop", "gre", "ha",
+    "he", "hyd", "i", "ing", "ion", "ip", "ish", "it", "ite", "iv", "jo", "kho", "kli",
+    "klis", "la", "lech", "man", "mar", "me", "mi", "mic", "mik", "mon", "mung", "mur",
+    "nej", "nelg", "nep", "ner", "nes", "nes", "nih", "nin", "o", "od", "ood", "org", "orn",
+    "ox", "oxy", "pay", "pet", "ple", "plu", "po", "pot", "prok", "re", "rea", "rhov", "ri",
+    "ro", "rog", "rok", "rol", "sa", "san", "sat", "see", "sef", "seh", "shu", "ski", "sna",
+    "sne", "snik", "sno", "so", "sol", "sri", "sta", "sun", "ta", "tab", "tem", "ther", "ti",
+    "tox", "trol", "tue", "turs", "u", "ulk", "um", "un", "uni", "ur", "val", "viv", "vly",
+    "vom", "wah", "wed", "werg", "wex", "whon", "wun", "xo", "y", "yot", "yu", "zant", "zap",
+    "zeb", "zim", "zok", "zon", "zum",
+});
+static_assert(title_syllables.size() == TITLE_SYLLABLE_COUNT);
+
+struct stone_info {
+    const char* name;
+    int16_t worth;
+};
+
+inline constexpr auto stone_table = std::to_array<stone_info>({
+    {"agate", 25}, {"alexandrite", 40}, {"amethyst", 50}, {"carnelian", 40},
+    {"diamond", 300}, {"emerald", 300}, {"germanium", 225}, {"granite", 5},
+    {"garnet", 50}, {"jade", 150}, {"kryptonite", 300}, {"lapis lazuli", 50},
+    {"moonstone", 50}, {"obsidian", 15}, {"onyx", 60}, {"opal", 200},
+    {"pearl", 220}, {"peridot", 63}, {"ruby", 350}, {"saphire", 285},
+    {"stibotantalite", 200}, {"tiger eye", 50}, {"topaz", 60}, {"turquoise", 70},
+    {"taaffeite", 300}, {"zircon", 80},
+});
+static_assert(stone_table.size() == STONE_COUNT);
+
+inline constexpr auto wood_names = std::to_array<const char*>({
+    "avocado wood", "balsa", "bamboo", "banyan", "birch", "cedar", "cherry", "cinnibar",
+    "cypress", "dogwood", "driftwood", "ebony", "elm", "eucalyptus", "fall", "hemlock",
+    "holly", "ironwood", "kukui wood", "mahogany", "manzanita", "maple", "oaken",
+    "persimmon wood", "pecan", "pine", "poplar", "redwood", "rosewood", "spruce", "teak",
+    "walnut", "zebrawood",
+});
+static_assert(wood_names.size() == WOOD_COUNT);
+
+inline constexpr auto metal_names = std::to_array<const char*>({
+    "aluminum", "beryllium", "bone", "brass", "bronze", "copper", "electrum", "gold", "iron",
+    "lead", "magnesium", "mercury", "nickel", "pewter", "platinum", "steel", "silver",
+    "silicon", "tin", "titanium", "tungsten", "zinc",
+});
+static_assert(metal_names.size() == METAL_COUNT);
+
+constexpr int probability_sum(const auto& table) {
+    int sum = 0;
+    for (const kind_info& row : table) sum += row.probability;
+    return sum;
+}
+static_assert(probability_sum(thing_kind_defaults) == 100);
+static_assert(probability_sum(potion_kind_defaults) == 100);
+static_assert(probability_sum(scroll_kind_defaults) == 100);
+static_assert(probability_sum(ring_kind_defaults) == 100);
+static_assert(probability_sum(stick_kind_defaults) == 100);
+
+// The true name of a weapon kind, the bolt slot included; null for a kind
+// outside the table.
+const char* weapon_kind_name(int kind);
+// The number of kinds of an item class (for weapons the bolt slot counts);
+// 0 for a class without kinds.
+int kind_count(char item_class);
+// Whether an item's kind names a row of its class's table (gold and the
+// amulet have no table and always pass).
+bool kind_is_valid(const entity* item);

@@ -12,18 +12,21 @@
 #include "dungeon/level_builder.h"
 #include "dungeon/level_map.h"
 #include "items/item_generation.h"
+#include "items/item_names.h"
 
 void game_fixture::SetUp() {
     reset_game_state();
     reset_message_line();
     reset_status_line();
     reset_key_reader();
+    reset_list_display();
     catch_process_endings(true);
     terminal.open();
 }
 
 void game_fixture::TearDown() {
     terminal.close();
+    reset_list_display();
     reset_game_state();
     catch_process_endings(false);
 }
