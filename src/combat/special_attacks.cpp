@@ -1,4 +1,27 @@
 #include "combat/special_attacks.h"
+
+#include <array>
+
+#include "items/item_tables.h"
+
+namespace {
+
+// Armour as it comes when nothing enchanted or spoilt it.
+constexpr std::array<int, ARMOUR_KIND_COUNT> standard_armour_class = {8, 7, 7, 6, 5, 4, 4, 3};
+static_assert(standard_armour_class.size() == 8);
+
+}  // namespace
+
 int special_hit(entity*) { return 0; }
-void special_miss(entity*) {}
-bool is_magic_item(entity*) { return false; }
+
+bool is_magic_item(entity* item) {
+    const item_view& it = item->item;
+    switch (it.item_class) {
+        case POTION: case SCROLL: case STICK: case RING: case AMULET: return true;
+        case WEAPON: return it.hit_bonus != 0 || it.damage_bonus != 0;
+        case ARMOUR:
+            return it.kind < 0 || it.kind >= ARMOUR_KIND_COUNT ||
+                   it.ac_or_charges != standard_armour_class[static_cast<std::size_t>(it.kind)];
+        default: return false;
+    }
+}

@@ -3,8 +3,8 @@
 
 #include "core/records.h"
 
-// 0, or -1 when the monster left the level in the act.
+// The effect of a hit by a monster that is not cancelled. 0, or -1 when the
+// monster left the level in the act.
 int special_hit(entity* monster);
-// A floating eye's or a violet fungus's miss.
-void special_miss(entity* monster);
+// What a nymph may steal and magic detection finds.
 bool is_magic_item(entity* item);

@@ -58,6 +58,7 @@ TEST_F(food_test, the_stomach_holds_at_most_two_thousand_turns) {
 }
 
 TEST_F(food_test, an_awful_ration_gives_an_experience_point) {
+    game.player.creature.stats = game.peak_stats;  // a first-level player, as a new game makes
     add_to_pack(make_item(FOOD, F_RATION), true);
     game.rng_seed = seed_for(true);
     run_with_keys("a", eat_command);
