@@ -188,8 +188,11 @@ TEST_F(create_item_test, a_full_pack_refuses_the_item_and_releases_it) {
     EXPECT_EQ(pack_items(), items);
     EXPECT_EQ(entity_count, records);
 
-    // Both gifts are refused, the second after a "--More--".
-    play(key_text(CTRL('H')) + " ");
+    // The spaces answer the "--More--"s of the nine new levels and of the
+    // two refused gifts.
+    play(key_text(CTRL('H')) + std::string(10, ' '));
+    EXPECT_EQ(game.player.creature.stats.level, 10);
+    EXPECT_EQ(message_line(), "You can't carry anything else");
     EXPECT_EQ(entity_count, records);
     EXPECT_NE(game.wielded_weapon, nullptr);
     EXPECT_NE(game.wielded_weapon->item.kind, W_TWO_HANDED_SWORD) << "no weapon outside the pack";
@@ -197,8 +200,10 @@ TEST_F(create_item_test, a_full_pack_refuses_the_item_and_releases_it) {
 
 TEST_F(create_item_test, ctrl_h_raises_nine_levels_and_arms_the_wizard) {
     int items = pack_items();
-    play(key_text(CTRL('H')));
+    // Each new level is announced; the spaces answer the "--More--"s.
+    play(key_text(CTRL('H')) + std::string(8, ' '));
     EXPECT_EQ(game.player.creature.stats.level, 10);
+    EXPECT_EQ(message_line(), "Welcome to level 10");
     EXPECT_GE(game.player.creature.stats.experience, experience_thresholds[8]);
     EXPECT_EQ(pack_items(), items + 2);
     entity* sword = game.wielded_weapon;
