@@ -39,15 +39,9 @@ int band_bonus(const std::array<strength_band, N>& bands, int32_t strength) {
     return bands.back().bonus;
 }
 
-constexpr std::array<const char*, WEAPON_KIND_COUNT> weapon_names = {
-    "mace", "long sword", "short bow", "arrow", "dagger",
-    "two handed sword", "dart", "crossbow", "crossbow bolt", "spear",
-};
-static_assert(weapon_names.size() == 10);
-
 const char* weapon_name(const entity* weapon) {
-    int kind = weapon->item.kind;
-    return kind >= 0 && kind < WEAPON_KIND_COUNT ? weapon_names[static_cast<std::size_t>(kind)] : "weapon";
+    const char* name = weapon_kind_name(weapon->item.kind);
+    return name != nullptr ? name : "weapon";
 }
 
 struct blow_verbs {

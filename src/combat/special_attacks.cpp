@@ -7,8 +7,6 @@
 namespace {
 
 // Armour as it comes when nothing enchanted or spoilt it.
-constexpr std::array<int, ARMOUR_KIND_COUNT> standard_armour_class = {8, 7, 7, 6, 5, 4, 4, 3};
-static_assert(standard_armour_class.size() == 8);
 
 }  // namespace
 
@@ -21,7 +19,7 @@ bool is_magic_item(entity* item) {
         case WEAPON: return it.hit_bonus != 0 || it.damage_bonus != 0;
         case ARMOUR:
             return it.kind < 0 || it.kind >= ARMOUR_KIND_COUNT ||
-                   it.ac_or_charges != standard_armour_class[static_cast<std::size_t>(it.kind)];
+                   it.ac_or_charges != armour_kinds[static_cast<std::size_t>(it.kind)].armour_class;
         default: return false;
     }
 }
