@@ -14,13 +14,6 @@ constexpr int TEXT_LIMIT = 50;
 
 bool is_printable(int ch) { return ch >= 32 && ch <= 126; }
 
-// Terminals differ in what the backspace key sends, so both backspace codes
-// erase besides the terminal's own erase character (the key reader hands
-// KEY_BACKSPACE on as the backspace code). Likewise Ctrl-U, the usual kill
-// character, also kills: a terminal may report none.
-bool is_erase_key(int key) { return key == erase_char() || key == '\b' || key == 127; }
-bool is_kill_key(int key) { return key == kill_char() || key == CTRL('U'); }
-
 int shown_width(char ch) {
     return static_cast<int>(std::strlen(printable_form(static_cast<unsigned char>(ch))));
 }
@@ -52,6 +45,13 @@ int16_t decimal_value(const char* text) {
 }
 
 }  // namespace
+
+// Terminals differ in what the backspace key sends, so both backspace codes
+// erase besides the terminal's own erase character (the key reader hands
+// KEY_BACKSPACE on as the backspace code). Likewise Ctrl-U, the usual kill
+// character, also kills: a terminal may report none.
+bool is_erase_key(int key) { return key == erase_char() || key == '\b' || key == 127; }
+bool is_kill_key(int key) { return key == kill_char() || key == CTRL('U'); }
 
 void copy_printable(char* target, const char* source, int length) {
     int n = 0;

@@ -47,11 +47,6 @@ bool ring_has_bonus(int kind) {
     return kind == R_PROTECTION || kind == R_ADD_STRENGTH || kind == R_DEXTERITY || kind == R_INCREASE_DAMAGE;
 }
 
-// As in the line editor: terminals differ in what Backspace sends, and one
-// may report no erase or kill character at all.
-bool is_erase_key(int key) { return key == erase_char() || key == '\b' || key == 127; }
-bool is_kill_key(int key) { return key == kill_char() || key == CTRL('U'); }
-
 int ask_blessing() {
     show_message("blessing? (+,-,n)");
     int key = read_char();
