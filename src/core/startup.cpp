@@ -250,6 +250,7 @@ void quit_game(int signal_number) {
     if (signal_number > 0) msg_column = 0;
     int row = cursor_row();
     int col = cursor_col();
+    held_message pending = take_pending_message();
     show_message("really quit?");
     if (read_key() == 'y') quit_ending();
     show_message("");
@@ -258,6 +259,7 @@ void quit_game(int signal_number) {
     refresh_window();
     msg_column = 0;
     game.repeat_count = 0;
+    put_back_pending_message(pending);
 }
 
 void quiet_exit(int) {

@@ -80,6 +80,20 @@ void repeat_last_message() {
     show_plain_message(copy);
 }
 
+held_message take_pending_message() {
+    held_message held{};
+    std::memcpy(held.text, message_text, sizeof held.text);
+    held.length = pending_length;
+    pending_length = 0;
+    message_text[0] = '\0';
+    return held;
+}
+
+void put_back_pending_message(const held_message& held) {
+    std::memcpy(message_text, held.text, sizeof message_text);
+    pending_length = held.length;
+}
+
 void reset_message_line() {
     msg_column = 0;
     pending_length = 0;

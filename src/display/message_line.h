@@ -18,5 +18,13 @@ void show_plain_message(const char* text);
 // The latest message shown, for Ctrl-R.
 const char* last_message();
 void repeat_last_message();
+// Text built up with add_message and not yet shown. The quit dialogue sets
+// it aside, so that its question does not carry a half-built message along.
+struct held_message {
+    char text[MESSAGE_SIZE];
+    int length;
+};
+held_message take_pending_message();
+void put_back_pending_message(const held_message& held);
 // Forgets pending text and the remembered message (a new game, or a test).
 void reset_message_line();
