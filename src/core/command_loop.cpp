@@ -1,6 +1,7 @@
 #include "core/command_loop.h"
 
 #include <cctype>
+#include <cstdint>
 
 #include "core/command_table.h"
 #include "core/game_state.h"
@@ -56,7 +57,9 @@ int read_count(int key) {
     game.repeat_count = 0;
     game.count_just_typed = true;
     while (std::isdigit(key)) {
-        game.repeat_count = game.repeat_count * 10 + (key - '0');
+        // A count too long for its field wraps as the field does.
+        uint32_t count = static_cast<uint32_t>(game.repeat_count) * 10u + static_cast<uint32_t>(key - '0');
+        game.repeat_count = static_cast<int32_t>(count);
         key = read_char();
     }
     game.repeated_command = static_cast<char>(key);

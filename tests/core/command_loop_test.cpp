@@ -50,6 +50,13 @@ TEST_F(command_loop_test, count_of_zero_runs_the_command_once) {
     EXPECT_EQ(after_turns, 1);
 }
 
+TEST_F(command_loop_test, a_count_too_long_for_its_field_wraps_as_thirty_two_bits) {
+    // 4294967298 is 2 beyond the 32-bit range.
+    play("4294967298.");
+    EXPECT_EQ(after_turns, 2);
+    EXPECT_EQ(game.repeat_count, 0);
+}
+
 TEST_F(command_loop_test, escape_clears_a_pending_count) {
     game.repeat_count = 5;
     game.repeated_command = ESCAPE;
