@@ -33,9 +33,11 @@ namespace {
 
 constexpr const char* SAVE_FILE_NAME = "grolt52.sav";
 constexpr const char* OPTIONS_FILE_NAME = "grolt52.cfg";
-constexpr int PATH_SIZE = 260;
+// The platform's folder is at most 259 characters and the separator after
+// them; a buffer of 260 bytes would cut off that separator.
+constexpr int HOME_FOLDER_SIZE = 261;
 
-char home_folder[PATH_SIZE] = {};
+char home_folder[HOME_FOLDER_SIZE] = {};
 
 [[noreturn]] void end_with_signal(int signal_number) { std::_Exit(signal_number); }
 
@@ -157,8 +159,7 @@ void start_game(int argc, char** argv) {
         }
     }
 
-    copy_text(home_folder, home_folder_text(), sizeof home_folder);
-    set_save_file_path(home_folder);
+    settle_home_folder();
     if (const char* options = std::getenv("GROLTOPTS")) parse_options(options);
     if (game.player_name[0] == '\0') keep_printable_name(user_name(current_user_id()));
     if (game.fruit_name[0] == '\0') copy_text(game.fruit_name, "slime-mold", NAME_SIZE);
@@ -209,6 +210,11 @@ void set_up_terminal() {
     set_cbreak_noecho();
     create_overlay_window();
     enable_keypad();
+}
+
+void settle_home_folder() {
+    set_home_folder(home_folder_text());
+    set_save_file_path(home_folder);
 }
 
 const char* home_folder_path() { return home_folder; }

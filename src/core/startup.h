@@ -23,6 +23,8 @@ void quit_game(int signal_number);
 void start_standing_timers();
 // Caps the screen, attaches the game's signal handlers and sets the input modes.
 void set_up_terminal();
+// Takes the user's folder from the platform and puts the save file in it.
+void settle_home_folder();
 // The user's folder, ending in a separator (the "~" of text prompts).
 const char* home_folder_path();
 void set_home_folder(const char* folder);

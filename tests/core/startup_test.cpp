@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -28,6 +29,21 @@ TEST(startup, save_path_is_refused_rather_than_cut_when_too_long) {
     EXPECT_STREQ(save_file_path, "/home/ede/grolt52.sav");
     set_save_file_path(std::string(SAVE_PATH_SIZE, 'd').c_str());
     EXPECT_STREQ(save_file_path, "");
+}
+
+TEST(startup, longest_home_folder_keeps_its_separator_before_the_save_file) {
+    const char* old_home = std::getenv("HOME");
+    std::string saved = old_home != nullptr ? old_home : "";
+    std::string folder = "/" + std::string(258, 'd');
+    setenv("HOME", folder.c_str(), 1);
+    settle_home_folder();
+    EXPECT_EQ(std::string(home_folder_path()), folder + "/");
+    EXPECT_EQ(std::string(save_file_path), folder + "/grolt52.sav");
+    if (old_home != nullptr)
+        setenv("HOME", saved.c_str(), 1);
+    else
+        unsetenv("HOME");
+    set_home_folder("");
 }
 
 }  // namespace
