@@ -1,14 +1,6 @@
 #include "combat/special_attacks.h"
 
-#include <array>
-
 #include "items/item_tables.h"
-
-namespace {
-
-// Armour as it comes when nothing enchanted or spoilt it.
-
-}  // namespace
 
 int special_hit(entity*) { return 0; }
 

@@ -2,6 +2,8 @@
 // pack, and each monster's carried items.
 #pragma once
 
+#include <memory>
+
 #include "core/records.h"
 
 // Records made and not yet released; shown when memory runs out.
@@ -12,3 +14,10 @@ void list_attach(entity*& head, entity* record);
 void list_detach(entity*& head, entity* record);
 void discard_entity(entity* record);
 void free_list(entity*& head);
+
+// A record not yet in any list, released unless it is handed on: a command
+// cut short (the player's keys ending mid-prompt, say) then leaves no leak.
+struct entity_discarder {
+    void operator()(entity* record) const { discard_entity(record); }
+};
+using held_entity = std::unique_ptr<entity, entity_discarder>;

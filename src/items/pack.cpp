@@ -107,9 +107,12 @@ entity* place_in_pack(entity* item) {
     return item;
 }
 
+// The name is made first: a wizard's diagnostic about an odd item is then a
+// message of its own instead of landing inside this one.
 void announce(entity* item) {
+    const char* name = item_name(item, !game.terse);
     if (!game.terse) add_message("you now have ");
-    show_message("%s (%c)", item_name(item, !game.terse), pack_letter(item));
+    show_message("%s (%c)", name, pack_letter(item));
 }
 
 void prompt_for_item(const char* purpose) {

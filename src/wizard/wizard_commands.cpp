@@ -253,7 +253,8 @@ void identify_item(bool insist) {
 }
 
 void create_item() {
-    entity* item = new_entity();
+    held_entity record(new_entity());
+    entity* item = record.get();
     item_view& it = item->item;
     show_message("type of item: ");
     it.item_class = static_cast<char>(read_char());
@@ -268,7 +269,6 @@ void create_item() {
     int count = creatable_kinds(it.item_class);
     if (count > 0 && (kind < 0 || kind >= count)) {
         show_message("the kinds of %c go from 0 to %d", it.item_class, count - 1);
-        discard_entity(item);
         return;
     }
     it.kind = static_cast<int8_t>(kind);
@@ -283,7 +283,7 @@ void create_item() {
             break;
         default: break;
     }
-    add_to_pack(item, false);
+    add_to_pack(record.release(), false);
 }
 
 void show_level_map() {

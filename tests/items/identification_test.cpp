@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "core/game_state.h"
 #include "core/text.h"
@@ -113,6 +114,26 @@ TEST_F(identification_test, a_single_discovery_goes_to_the_message_line) {
     for (int i = 0; i < POTION_KIND_COUNT; ++i) draws.next(i + 1);
     run_with_keys("!", discoveries_command);
     EXPECT_EQ(message_line(), "A potion of healing(amber)");
+    EXPECT_EQ(static_cast<uint32_t>(game.rng_seed), draws.state);
+}
+
+TEST_F(identification_test, discoveries_visit_the_kinds_in_a_shuffled_order) {
+    for (int kind = 0; kind < POTION_KIND_COUNT; ++kind) {
+        game.potion_known[kind] = true;
+        game.potion_colours[kind] = colour_names[kind];
+    }
+    game.rng_seed = 777;
+    draw_predictor draws(777);
+    int order[POTION_KIND_COUNT];
+    for (int i = 0; i < POTION_KIND_COUNT; ++i) order[i] = i;
+    for (int p = POTION_KIND_COUNT - 1; p >= 0; --p) std::swap(order[p], order[draws.next(p + 1)]);
+    run_with_keys("!", discoveries_command);
+    for (int line = 0; line < POTION_KIND_COUNT; ++line) {
+        int kind = order[line];
+        EXPECT_EQ(overlay(line), std::string("A potion of ") + potion_kind_defaults[kind].name + "(" +
+                                     colour_names[kind] + ")")
+            << "line " << line;
+    }
     EXPECT_EQ(static_cast<uint32_t>(game.rng_seed), draws.state);
 }
 

@@ -81,6 +81,48 @@ TEST_F(item_generation_test, first_draws_follow_the_start_up_order) {
     EXPECT_EQ(std::count(title.begin(), title.end(), ' '), words - 1) << title;
 }
 
+// Titles rebuilt by hand from the draws: a syllable that would pass 40
+// characters is dropped with the rest of its word, but the word's space stays.
+std::vector<std::string> predicted_titles(draw_predictor& draws) {
+    std::vector<std::string> titles;
+    for (int kind = 0; kind < SCROLL_KIND_COUNT; ++kind) {
+        std::string title;
+        for (int words = draws.next(4) + 2; words > 0; --words) {
+            for (int syllables = draws.next(3) + 1; syllables > 0; --syllables) {
+                std::string syllable = title_syllables[draws.next(TITLE_SYLLABLE_COUNT)];
+                if (title.size() + syllable.size() > 40) break;
+                title += syllable;
+            }
+            title += ' ';
+        }
+        title.pop_back();
+        titles.push_back(title);
+    }
+    return titles;
+}
+
+TEST_F(item_generation_test, scroll_titles_stop_words_that_would_pass_forty_characters) {
+    bool saw_full_title = false;
+    bool saw_empty_word = false;
+    for (int32_t seed = 1; seed <= 400; ++seed) {
+        draw_predictor draws(seed);
+        draws.next(260);
+        draws.next(8);
+        draws.next(15);
+        std::vector<std::string> expected = predicted_titles(draws);
+        reset_game_state();
+        start_tables(seed);
+        for (int kind = 0; kind < SCROLL_KIND_COUNT; ++kind) {
+            ASSERT_EQ(game.scroll_titles[kind], expected[kind]) << "seed " << seed << " kind " << kind;
+            saw_full_title |= expected[kind].size() >= 38;
+            // An empty last word leaves its space behind the title.
+            saw_empty_word |= expected[kind].back() == ' ';
+        }
+    }
+    EXPECT_TRUE(saw_full_title);
+    EXPECT_TRUE(saw_empty_word);
+}
+
 TEST_F(item_generation_test, same_dungeon_number_gives_the_same_disguises) {
     start_tables(977);
     disguises first = current_disguises();
@@ -257,6 +299,59 @@ TEST_F(item_generation_test, new_weapons_carry_their_enchantments_and_groups) {
         }
     }
     EXPECT_GT(plain, 200);
+}
+
+// The draws of one new weapon, armour or stick, stepped by hand in the order
+// they are made; the generator must end where the hand-stepped one does.
+TEST_F(item_generation_test, new_items_draw_their_parts_in_order) {
+    start_tables(3);
+    for (int32_t seed = 1; seed <= 300; ++seed) {
+        for (int row : {int{THING_WEAPON}, int{THING_ARMOUR}, int{THING_STICK}}) {
+            allow_only(game.thing_kinds, row);
+            int32_t groups_before = game.next_group;
+            draw_predictor draws(seed);
+            draws.next(100);  // the class
+            int kind = 0, quantity = 1, bonus = 0, ac = 11;
+            bool cursed = false;
+            if (row == THING_WEAPON) {
+                kind = draws.next(10);
+                if (weapon_kinds[kind].flags & IT_GROUPED) quantity = draws.next(8) + 8;
+                int r = draws.next(100);
+                if (r < 10) {
+                    cursed = true;
+                    bonus = -(draws.next(3) + 1);
+                } else if (r < 15) {
+                    bonus = draws.next(3) + 1;
+                }
+            } else if (row == THING_ARMOUR) {
+                int r = draws.next(100);
+                while (armour_kinds[kind].chance_total <= r) ++kind;
+                ac = armour_kinds[kind].armour_class;
+                r = draws.next(100);
+                if (r < 20) {
+                    cursed = true;
+                    ac += draws.next(3) + 1;
+                } else if (r < 28) {
+                    ac -= draws.next(3) + 1;
+                }
+            } else {
+                int r = draws.next(100);
+                while (game.stick_kinds[kind].probability <= r) ++kind;
+                ac = draws.next(5) + 3;
+                if (kind == WS_LIGHT) ac = draws.next(10) + 10;
+            }
+            game.rng_seed = seed;
+            entity* item = make();
+            const item_view& v = item->item;
+            ASSERT_EQ(v.kind, kind) << "seed " << seed << " row " << row;
+            EXPECT_EQ(v.quantity, quantity) << "seed " << seed;
+            EXPECT_EQ(v.hit_bonus, row == THING_STICK && kind == WS_STRIKING ? 100 : bonus) << "seed " << seed;
+            EXPECT_EQ(v.ac_or_charges, ac) << "seed " << seed;
+            EXPECT_EQ((v.flags & IT_CURSED) != 0, cursed) << "seed " << seed;
+            EXPECT_EQ(game.next_group, groups_before + (quantity > 1 ? 1 : 0));
+            EXPECT_EQ(static_cast<uint32_t>(game.rng_seed), draws.state) << "seed " << seed << " row " << row;
+        }
+    }
 }
 
 TEST_F(item_generation_test, new_armour_stays_within_three_of_its_base_class) {

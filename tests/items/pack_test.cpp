@@ -173,6 +173,16 @@ TEST_F(pack_test, terse_pick_up_names_the_item_alone) {
     EXPECT_EQ(message_line(), "Some food (a)");
 }
 
+TEST_F(pack_test, a_wizards_odd_item_is_reported_apart_from_the_pick_up) {
+    game.wizard_mode = true;
+    entity* odd = make_item('Z', 0);
+    run_with_keys("", [odd] { add_to_pack(odd, false); });
+    EXPECT_EQ(message_line(), "Picked up something funny Z--More--");
+    run_with_keys(" ", [] {});
+    play("");
+    EXPECT_EQ(game.player.creature.carried, odd);
+}
+
 TEST_F(pack_test, passage_squares_become_passage_again) {
     room& passage = game.passage_table[0];
     game.player.creature.room_ref = &passage;

@@ -6,6 +6,7 @@
 #include "combat/experience.h"
 #include "core/entity_list.h"
 #include "core/game_state.h"
+#include "core/random.h"
 #include "display/key_input.h"
 #include "display/message_line.h"
 #include "display/screen.h"
@@ -140,6 +141,42 @@ TEST_F(create_item_test, blessings_and_curses_move_the_bonuses) {
     play("C=bC=6");
     EXPECT_TRUE(find_in_pack(RING, R_TELEPORTATION)->item.flags & IT_CURSED);
     EXPECT_TRUE(find_in_pack(RING, R_AGGRAVATE_MONSTER)->item.flags & IT_CURSED);
+}
+
+TEST_F(create_item_test, the_blessing_is_drawn_after_the_kinds_own_draws) {
+    const int32_t seed = 123457;
+    game.rng_seed = seed;
+    run_with_keys(")6+", create_item);
+    entity* darts = find_in_pack(WEAPON, W_DART);
+    ASSERT_NE(darts, nullptr);
+    const int32_t after = game.rng_seed;
+
+    game.rng_seed = seed;
+    const int quantity = rnd(8) + 8;
+    const int bonus = rnd(3) + 1;
+    EXPECT_EQ(darts->item.quantity, quantity);
+    EXPECT_EQ(darts->item.hit_bonus, bonus);
+    EXPECT_EQ(after, game.rng_seed) << "no other draw";
+
+    msg_column = 0;
+    game.rng_seed = seed;
+    run_with_keys("]2-", create_item);
+    entity* mail = find_in_pack(ARMOUR, 2);
+    ASSERT_NE(mail, nullptr);
+    const int32_t after_mail = game.rng_seed;
+    game.rng_seed = seed;
+    EXPECT_EQ(mail->item.ac_or_charges, armour_kinds[2].armour_class + rnd(3) + 1);
+    EXPECT_EQ(after_mail, game.rng_seed);
+
+    msg_column = 0;
+    game.rng_seed = seed;
+    run_with_keys("=7n", create_item);
+    entity* ring = find_in_pack(RING, R_DEXTERITY);
+    ASSERT_NE(ring, nullptr);
+    const int32_t after_ring = game.rng_seed;
+    game.rng_seed = seed;
+    EXPECT_EQ(ring->item.ac_or_charges, rnd(2) + 1);
+    EXPECT_EQ(after_ring, game.rng_seed);
 }
 
 TEST_F(create_item_test, grouped_weapons_and_sticks_get_their_kinds_set_up) {

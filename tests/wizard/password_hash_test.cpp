@@ -202,6 +202,15 @@ TEST(PasswordHash, OneCharacterSettingRepeatsIt) {
     EXPECT_EQ(hash.substr(2), std::string(password_hash("swordfish", "k.")).substr(2));
 }
 
+TEST(PasswordHash, SaltCharactersOutsideTheAlphabetCountAsZero) {
+    // The system's hash refuses such a setting; ours keeps it and salts with 0.
+    const std::string odd = password_hash("swordfish", "!~");
+    EXPECT_EQ(odd.substr(0, 2), "!~");
+    EXPECT_EQ(odd.substr(2), std::string(password_hash("swordfish", "..")).substr(2));
+    EXPECT_EQ(std::string(password_hash("swordfish", "a~")).substr(2),
+              std::string(password_hash("swordfish", "a.")).substr(2));
+}
+
 TEST(PasswordHash, ByteWithLowSevenBitsClearEndsThePassword) {
     const std::string cut_short = password_hash("ab", "xy");
     EXPECT_EQ(password_hash("ab\x80" "cd", "xy"), cut_short);

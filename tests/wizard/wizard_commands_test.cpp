@@ -118,6 +118,15 @@ TEST_F(wizard_commands_test, the_password_reader_erases_and_ends_on_escape_or_re
     }
 }
 
+TEST_F(wizard_commands_test, the_password_reader_keeps_at_most_seventy_nine_keys) {
+    configured_password password;
+    // 85 keys are typed, of which 79 are kept; 77 erasures leave the first two.
+    const std::string keys = "ma" + std::string(77, 'x') + std::string(6, 'y') + std::string(77, '\b') + "ge5\n";
+    bool right = false;
+    run_with_keys(keys, [&] { right = ask_wizard_password(); });
+    EXPECT_TRUE(right);
+}
+
 TEST_F(wizard_commands_test, a_line_end_as_the_first_key_is_wrong_at_once) {
     bool right = true;
     run_with_keys("\nx", [&] { right = ask_wizard_password(); });
@@ -233,6 +242,66 @@ TEST_F(wizard_commands_test, teleport_lands_on_free_room_floor_and_draws_the_pla
             EXPECT_NE(char_at(from.y, from.x), '@') << "the old square is redrawn";
         }
     }
+}
+
+// Two lit rooms; the screen remembers a scroll in the first room where the
+// map now has floor, so what is redrawn shows which way the teleport went.
+class teleport_test : public wizard_commands_test {
+protected:
+    static constexpr map_pos REMEMBERED{15, 10};
+
+    void SetUp() override {
+        wizard_commands_test::SetUp();
+        make_one_room_level();
+        room& second = game.room_table[1];
+        second = room{};
+        second.location = map_pos{40, 3};
+        second.size = map_pos{10, 6};
+        for (int x = 40; x < 50; ++x)
+            for (int y = 3; y < 9; ++y)
+                game.map_chars[x][y] = (y == 3 || y == 8) ? '-' : (x == 40 || x == 49) ? '|' : '.';
+    }
+
+    void stand_in_first_room() {
+        clear_window();
+        game.player.creature.location = map_pos{10, 8};
+        game.player.creature.room_ref = &game.room_table[0];
+        for (int x = 5; x < 21; ++x)
+            for (int y = 5; y < 13; ++y) put_char(y, x, game.map_chars[x][y]);
+        put_char(REMEMBERED.y, REMEMBERED.x, '?');
+        put_char(8, 10, '@');
+    }
+
+    static bool next_to_remembered(map_pos p) {
+        int dx = p.x - REMEMBERED.x, dy = p.y - REMEMBERED.y;
+        return dx * dx + dy * dy < 3;
+    }
+};
+
+TEST_F(teleport_test, another_room_is_left_and_entered_the_same_room_only_refreshed) {
+    int same = 0, other = 0;
+    for (int jump = 0; jump < 80 && (same < 3 || other < 3); ++jump) {
+        stand_in_first_room();
+        int index = -1;
+        run_with_keys("", [&] { index = teleport(); });
+        const map_pos to = game.player.creature.location;
+        EXPECT_EQ(char_at(8, 10), (to == map_pos{10, 8}) ? '@' : '.') << "the old square shows the map";
+        EXPECT_EQ(char_at(to.y, to.x), '@');
+        if (index == 1) {
+            ++other;
+            EXPECT_EQ(game.player.creature.room_ref, &game.room_table[1]);
+            EXPECT_EQ(char_at(REMEMBERED.y, REMEMBERED.x), '.') << "the old room was left";
+            EXPECT_EQ(char_at(3, 40), '-') << "the new room was entered";
+            EXPECT_EQ(char_at(8, 49), '-');
+        } else if (!next_to_remembered(to)) {
+            ++same;
+            EXPECT_EQ(index, 0);
+            EXPECT_EQ(char_at(REMEMBERED.y, REMEMBERED.x), '?') << "the room was not left and entered again";
+            EXPECT_EQ(char_at(3, 40), ' ');
+        }
+    }
+    EXPECT_GE(same, 3);
+    EXPECT_GE(other, 3);
 }
 
 TEST_F(wizard_commands_test, teleport_frees_the_player_and_stops_what_was_going_on) {
