@@ -39,6 +39,8 @@ constexpr int HOME_FOLDER_SIZE = 261;
 
 char home_folder[HOME_FOLDER_SIZE] = {};
 
+// Before the terminal is set up a fatal signal ends the process at once: only
+// _Exit is safe inside the handler, so this one way out bypasses end_process.
 [[noreturn]] void end_with_signal(int signal_number) { std::_Exit(signal_number); }
 
 void end_on_fatal_signals() {
