@@ -1,6 +1,5 @@
 #include "combat/experience.h"
 
-#include "combat/melee.h"
 #include "core/game_state.h"
 #include "core/random.h"
 #include "display/message_line.h"

@@ -2,7 +2,6 @@
 
 #include <new>
 
-#include "core/process_exit.h"
 #include "core/startup.h"
 #include "display/message_line.h"
 

@@ -1,6 +1,7 @@
 #include "display/message_line.h"
 
 #include <cctype>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 

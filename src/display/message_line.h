@@ -1,8 +1,6 @@
 // The message line at the top of the screen, with its "--More--" pause.
 #pragma once
 
-#include <cstdarg>
-
 constexpr int MESSAGE_SIZE = 512;
 
 // The column just after the message now shown; 0 when the line is free.

@@ -1,6 +1,5 @@
 #include "effects/timed_effects.h"
 
-#include "combat/melee.h"
 #include "core/game_state.h"
 #include "core/random.h"
 #include "core/scheduler.h"

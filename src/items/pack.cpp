@@ -1,10 +1,10 @@
 #include "items/pack.h"
 
+#include "combat/experience.h"
 #include "core/command_loop.h"
 #include "core/entity_list.h"
 #include "core/game_state.h"
 #include "core/scheduler.h"
-#include "combat/experience.h"
 #include "display/key_input.h"
 #include "display/message_line.h"
 #include "display/screen.h"

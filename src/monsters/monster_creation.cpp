@@ -1,7 +1,7 @@
 #include "monsters/monster_creation.h"
 
 #include <cctype>
-#include <cstdlib>
+#include <cstddef>
 #include <cstring>
 
 #include "combat/melee.h"
