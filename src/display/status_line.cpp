@@ -21,8 +21,6 @@ struct shown_values {
 constexpr const char* hunger_texts[] = {"", "Hungry", "Weak", "Faint"};
 
 shown_values last_shown;
-int width_for_maximum = 0;
-int field_width = 0;
 
 int decimal_digits(int n) {
     int digits = 0;
@@ -45,10 +43,8 @@ void update_status_line() {
 
     int row = cursor_row();
     int col = cursor_col();
-    if (stats.max_hit_points != width_for_maximum) {
-        width_for_maximum = stats.max_hit_points;
-        field_width = decimal_digits(width_for_maximum);
-    }
+    // Both hit point numbers take the width of the maximum.
+    int field_width = decimal_digits(stats.max_hit_points);
     int hunger = game.hunger_level >= 0 && game.hunger_level <= 3 ? game.hunger_level : 0;
     char line[160];
     std::snprintf(line, sizeof line, "Level: %d  Gold: %-5d  Hp: %*d(%*d)  Str: %2d(%d)  Ac: %-2d  Exp: %d/%ld  %s",
@@ -65,6 +61,4 @@ void update_status_line() {
 
 void reset_status_line() {
     last_shown = shown_values{};
-    width_for_maximum = 0;
-    field_width = 0;
 }
