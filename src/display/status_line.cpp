@@ -22,9 +22,10 @@ constexpr const char* hunger_texts[] = {"", "Hungry", "Weak", "Faint"};
 
 shown_values last_shown;
 
-int decimal_digits(int n) {
+// The maximum is an 8-bit field, so it never has more than three digits.
+int decimal_digits(int8_t n) {
     int digits = 0;
-    for (; n != 0; n /= 10) ++digits;
+    for (int rest = n; rest != 0 && digits < 3; rest /= 10) ++digits;
     return digits;
 }
 
