@@ -4,11 +4,15 @@
 
 game_state game;
 
-void reset_game_state() {
+void free_level_lists() {
     for (entity* monster = game.level_monsters; monster != nullptr; monster = monster->next)
         free_list(monster->creature.carried);
     free_list(game.level_monsters);
     free_list(game.level_items);
+}
+
+void reset_game_state() {
+    free_level_lists();
     free_list(game.player.creature.carried);
     game = game_state{};
 }

@@ -152,6 +152,8 @@ struct game_state {
 
 extern game_state game;
 
+// Frees the level's monsters, what they carry, and the items on the floor.
+void free_level_lists();
 // Frees every list the state owns, then starts afresh from the initial values.
 void reset_game_state();
 

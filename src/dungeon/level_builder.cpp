@@ -27,11 +27,7 @@ void wipe_level() {
     for (auto& column : game.map_chars) column.fill(' ');
     for (auto& column : game.map_flags) column.fill(PLACE_KNOWN);
     for (auto& column : game.monster_at) column.fill(nullptr);
-    clear_window();
-    for (entity* monster = game.level_monsters; monster != nullptr; monster = monster->next)
-        free_list(monster->creature.carried);
-    free_list(game.level_monsters);
-    free_list(game.level_items);
+    free_level_lists();
 }
 
 map_pos random_spot_showing(char wanted) {
