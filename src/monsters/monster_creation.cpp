@@ -19,21 +19,23 @@
 
 namespace {
 
-constexpr int LETTER_COUNT = 26;
 constexpr int SPAWN_TRIES = 500;
 // Below this depth monsters are made as the table has them.
 constexpr int DEEPEST_PLAIN_LEVEL = 26;
 // What a mimic may pass for; the last, the amulet, only from level 26 on.
-constexpr char mimic_disguises[] = "*!?%)]=/,";
+constexpr char mimic_disguises[] = {GOLD, POTION, SCROLL, '%', WEAPON, ARMOUR, RING, STICK, AMULET};
+static_assert(sizeof mimic_disguises == 9);
 constexpr char letters_by_depth[] = "KJBSHEAOZGLCRQNYTWFIXUMVPD";
 
-int clamp_position(int position) { return position < 1 ? 1 : position > LETTER_COUNT ? LETTER_COUNT : position; }
+int clamp_position(int position) {
+    return position < 1 ? 1 : position > MONSTER_KIND_COUNT ? MONSTER_KIND_COUNT : position;
+}
 
 bool letter_at(const char* letters, int position) { return letters[position - 1] != ' '; }
 
 // Whether any position a draw can reach at this depth still holds a letter.
 bool reachable_letter_left(const char* letters) {
-    for (int position = 1; position <= LETTER_COUNT; ++position) {
+    for (int position = 1; position <= MONSTER_KIND_COUNT; ++position) {
         bool reachable = (position >= game.depth - 5 && position <= game.depth + 4) ||
                          (position <= 5 && game.depth - 5 < 1) || (position >= 22 && game.depth + 4 > 26);
         if (reachable && letter_at(letters, position)) return true;
@@ -46,9 +48,9 @@ bool reachable_letter_left(const char* letters) {
 // returns, since something must be made.
 char nearest_letter_left(const char* letters) {
     int centre = clamp_position(game.depth);
-    for (int offset = 0; offset < LETTER_COUNT; ++offset) {
+    for (int offset = 0; offset < MONSTER_KIND_COUNT; ++offset) {
         for (int position : {centre - offset, centre + offset})
-            if (position >= 1 && position <= LETTER_COUNT && letter_at(letters, position))
+            if (position >= 1 && position <= MONSTER_KIND_COUNT && letter_at(letters, position))
                 return letters[position - 1];
     }
     return letters_by_depth[centre - 1];
@@ -77,7 +79,7 @@ char random_monster_kind(bool wanderers) {
     do {
         position = game.depth + rnd(10) - 5;
         if (position < 1) position = rnd(5) + 1;
-        if (position > LETTER_COUNT) position = rnd(5) + 22;
+        if (position > MONSTER_KIND_COUNT) position = rnd(5) + 22;
     } while (!letter_at(letters, position));
     return letters[position - 1];
 }
