@@ -12,6 +12,7 @@
 #include "effects/timed_effects.h"
 #include "items/item_names.h"
 #include "items/item_tables.h"
+#include "monsters/pursuit.h"
 
 namespace {
 
@@ -28,12 +29,6 @@ char floor_char() {
 void clear_square(map_pos spot, char floor) {
     map_char(spot) = floor;
     put_char(spot.y, spot.x, floor);
-}
-
-// Monsters heading for an item that is gone head for the player instead.
-void retarget_monsters(const map_pos* old_target) {
-    for (entity* monster = game.level_monsters; monster != nullptr; monster = monster->next)
-        if (monster->creature.target == old_target) monster->creature.target = &game.player.creature.location;
 }
 
 void take_from_floor(entity* item, char floor) {

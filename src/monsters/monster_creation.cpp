@@ -63,13 +63,6 @@ int experience_bonus(int level, int max_hit_points) {
     return bonus;
 }
 
-// Monsters heading for one that leaves would follow a freed position.
-void retarget_followers(entity* leaving) {
-    for (entity* other = game.level_monsters; other != nullptr; other = other->next)
-        if (other->creature.target == &leaving->creature.location)
-            other->creature.target = &game.player.creature.location;
-}
-
 }  // namespace
 
 char random_monster_kind(bool wanderers) {
@@ -178,7 +171,8 @@ void remove_monster_from_level(map_pos spot, entity* monster, bool killed) {
     }
     monster_on(spot) = nullptr;
     put_char(spot.y, spot.x, mc.under_char);
-    retarget_followers(monster);
+    // Monsters following this one would follow a freed position.
+    retarget_monsters(&mc.location);
     list_detach(game.level_monsters, monster);
     discard_entity(monster);
 }

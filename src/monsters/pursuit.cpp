@@ -314,4 +314,9 @@ void rouse_all_monsters() {
         runto(monster->creature.location);
 }
 
+void retarget_monsters(const map_pos* old_target) {
+    for (entity* monster = game.level_monsters; monster != nullptr; monster = monster->next)
+        if (monster->creature.target == old_target) monster->creature.target = player_spot();
+}
+
 int sign_of(int n) { return (n > 0) - (n < 0); }

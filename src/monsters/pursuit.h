@@ -13,4 +13,7 @@ void runto(map_pos spot);
 // Row first.
 entity* wake_monster(int row, int col);
 void rouse_all_monsters();
+// Monsters heading for a position about to be freed (an item's, a monster's)
+// head for the player instead.
+void retarget_monsters(const map_pos* old_target);
 int sign_of(int n);
