@@ -214,7 +214,7 @@ map_pos* random_step(entity* creature) {
     if (ch == SCROLL) {
         for (entity* item = game.level_items; item != nullptr; item = item->next)
             if (item->item.location == spot) {
-                if (item->item.item_class == SCROLL && item->item.kind == S_SCARE_MONSTER) return &chosen;
+                if (is_scare_monster_scroll(item)) return &chosen;
                 break;
             }
     }

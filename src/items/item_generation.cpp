@@ -156,23 +156,14 @@ void make_armour(entity* item) {
 void make_ring(entity* item) {
     int kind = pick_one(game.ring_kinds.data(), RING_KIND_COUNT);
     item->item.kind = static_cast<int8_t>(kind);
-    switch (kind) {
-        case R_PROTECTION:
-        case R_ADD_STRENGTH:
-        case R_DEXTERITY:
-        case R_INCREASE_DAMAGE:
-            item->item.ac_or_charges = static_cast<int16_t>(rnd(3));
-            if (item->item.ac_or_charges == 0) {
-                item->item.ac_or_charges = -1;
-                item->item.flags |= IT_CURSED;
-            }
-            break;
-        case R_AGGRAVATE_MONSTER:
-        case R_TELEPORTATION:
+    if (ring_has_bonus(kind)) {
+        item->item.ac_or_charges = static_cast<int16_t>(rnd(3));
+        if (item->item.ac_or_charges == 0) {
+            item->item.ac_or_charges = -1;
             item->item.flags |= IT_CURSED;
-            break;
-        default:
-            break;
+        }
+    } else if (kind == R_AGGRAVATE_MONSTER || kind == R_TELEPORTATION) {
+        item->item.flags |= IT_CURSED;
     }
 }
 

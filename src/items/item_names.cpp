@@ -265,17 +265,8 @@ const char* bonus_text(int first, int second, char item_class) {
 const char* ring_bonus_text(entity* ring) {
     static char buffer[40];
     buffer[0] = '\0';
-    if (!(ring->item.flags & IT_KNOWN)) return buffer;
-    switch (ring->item.kind) {
-        case R_PROTECTION:
-        case R_ADD_STRENGTH:
-        case R_DEXTERITY:
-        case R_INCREASE_DAMAGE:
-            std::snprintf(buffer, sizeof buffer, " %s", bonus_text(ring->item.ac_or_charges, 0, RING));
-            break;
-        default:
-            break;
-    }
+    if ((ring->item.flags & IT_KNOWN) && ring_has_bonus(ring->item.kind))
+        std::snprintf(buffer, sizeof buffer, " %s", bonus_text(ring->item.ac_or_charges, 0, RING));
     return buffer;
 }
 

@@ -27,3 +27,11 @@ bool kind_is_valid(const entity* item) {
     int kind = item->item.kind;
     return kind >= 0 && kind < kind_count(item_class);
 }
+
+bool ring_has_bonus(int kind) {
+    return kind == R_PROTECTION || kind == R_ADD_STRENGTH || kind == R_DEXTERITY || kind == R_INCREASE_DAMAGE;
+}
+
+bool is_scare_monster_scroll(const entity* item) {
+    return item->item.item_class == SCROLL && item->item.kind == S_SCARE_MONSTER;
+}

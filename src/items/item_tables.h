@@ -232,3 +232,7 @@ int kind_count(char item_class);
 // Whether an item's kind names a row of its class's table (gold and the
 // amulet have no table and always pass).
 bool kind_is_valid(const entity* item);
+// The ring kinds that carry a plus or minus (kept in ac_or_charges).
+bool ring_has_bonus(int kind);
+// Monsters will not step onto a scroll of scare monster.
+bool is_scare_monster_scroll(const entity* item);

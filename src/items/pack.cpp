@@ -167,7 +167,7 @@ void add_to_pack(entity* item, bool silent) {
             if (!from_floor) discard_entity(item);
             return;
         }
-        if (item->item.item_class == SCROLL && item->item.kind == S_SCARE_MONSTER) {
+        if (is_scare_monster_scroll(item)) {
             if (item->item.flags & IT_PICKED_UP) {
                 if (from_floor) take_from_floor(item, floor);
                 retarget_monsters(&item->item.location);

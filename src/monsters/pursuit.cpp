@@ -61,7 +61,7 @@ bool destination_lives(const map_pos* spot) {
 bool scare_scroll_at(int x, int y) {
     if (shown_at(x, y) != SCROLL) return false;
     entity* item = item_at(y, x);
-    return item != nullptr && item->item.item_class == SCROLL && item->item.kind == S_SCARE_MONSTER;
+    return item != nullptr && is_scare_monster_scroll(item);
 }
 
 void weigh_exits(room* place, map_pos goal, int& best, map_pos*& aim) {
@@ -252,7 +252,7 @@ map_pos* choose_target(entity* monster) {
     if (chance <= 0) return player_spot();
     if (mc.room_ref == game.player.creature.room_ref || can_see_monster(monster)) return player_spot();
     for (entity* item = game.level_items; item != nullptr; item = item->next) {
-        if (item->item.item_class == SCROLL && item->item.kind == S_SCARE_MONSTER) continue;
+        if (is_scare_monster_scroll(item)) continue;
         if (room_at(item->item.location) != mc.room_ref || rnd(100) >= chance) continue;
         bool claimed = false;
         for (entity* other = game.level_monsters; other != nullptr && !claimed; other = other->next)

@@ -29,23 +29,8 @@ constexpr int LEVELS_GIVEN = 9;
 constexpr int16_t FULL_CHARGE = 10000;
 
 // How many kinds of a class can be made, or 0 for a class whose kind is never
-// looked up (the weapon table's spare slot only names a bolt in flight).
-int creatable_kinds(char item_class) {
-    switch (item_class) {
-        case POTION: return POTION_KIND_COUNT;
-        case SCROLL: return SCROLL_KIND_COUNT;
-        case FOOD: return FOOD_KIND_COUNT;
-        case WEAPON: return WEAPON_KIND_COUNT;
-        case ARMOUR: return ARMOUR_KIND_COUNT;
-        case RING: return RING_KIND_COUNT;
-        case STICK: return STICK_KIND_COUNT;
-        default: return 0;
-    }
-}
-
-bool ring_has_bonus(int kind) {
-    return kind == R_PROTECTION || kind == R_ADD_STRENGTH || kind == R_DEXTERITY || kind == R_INCREASE_DAMAGE;
-}
+// looked up. The weapon table's spare slot only names a bolt in flight.
+int creatable_kinds(char item_class) { return item_class == WEAPON ? WEAPON_KIND_COUNT : kind_count(item_class); }
 
 int ask_blessing() {
     show_message("blessing? (+,-,n)");
