@@ -18,6 +18,14 @@ bool inside(const room& r, map_pos p) {
 
 bool on_map(map_pos p) { return p.x >= 0 && p.x < MAP_COLS && p.y >= 0 && p.y < MAP_ROWS; }
 
+int distance_squared(map_pos a, map_pos b) {
+    int dx = a.x - b.x;
+    int dy = a.y - b.y;
+    return dx * dx + dy * dy;
+}
+
+bool next_to(map_pos a, map_pos b) { return distance_squared(a, b) < 3; }
+
 room* room_at(map_pos p) {
     for (room& r : game.room_table)
         if (inside(r, p)) return &r;

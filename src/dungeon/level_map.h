@@ -25,6 +25,10 @@ inline entity*& monster_on(map_pos p) { return game.monster_at[p.x][p.y]; }
 // Whether a position lies within the 80 by 32 storage of the maps.
 bool on_map(map_pos p);
 room* room_at(map_pos p);
+// The square of the straight-line distance.
+int distance_squared(map_pos a, map_pos b);
+// The same square or one of the eight around it.
+bool next_to(map_pos a, map_pos b);
 // A monster's look if one stands there, else the map character.
 char shown_at(int x, int y);
 bool is_walkable(char ch);

@@ -17,11 +17,6 @@ entity& player() { return game.player; }
 bool player_blind() { return game.player.creature.flags & CR_BLIND; }
 bool is_dark(const room* place) { return place == nullptr || (place->flags & RM_DARK); }
 
-int distance(map_pos a, map_pos b) {
-    int dx = a.x - b.x, dy = a.y - b.y;
-    return dx * dx + dy * dy;
-}
-
 bool is_upper(char ch) { return std::isupper(static_cast<unsigned char>(ch & 0x7f)); }
 
 // Floor seen only by touch in a dark room is forgotten once the player moves on.
@@ -191,7 +186,7 @@ bool can_see_monster(entity* monster) {
     uint16_t flags = player().creature.flags;
     if (flags & CR_BLIND) return false;
     if ((monster->creature.flags & CR_INVISIBLE) && !(flags & CR_SEE_INVISIBLE)) return false;
-    if (distance(monster->creature.location, player().creature.location) < 3) return true;
+    if (next_to(monster->creature.location, player().creature.location)) return true;
     room* place = player().creature.room_ref;
     return monster->creature.room_ref == place && !is_dark(place);
 }
@@ -199,7 +194,7 @@ bool can_see_monster(entity* monster) {
 bool can_see_spot(int row, int col) {
     if (player_blind()) return false;
     map_pos spot{static_cast<int8_t>(col), static_cast<int8_t>(row)};
-    if (distance(spot, player().creature.location) < 3) return true;
+    if (next_to(spot, player().creature.location)) return true;
     room* place = player().creature.room_ref;
     return room_at(spot) == place && !is_dark(place);
 }

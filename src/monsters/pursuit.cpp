@@ -23,14 +23,6 @@ namespace {
 constexpr int FAR_AWAY = 32767;
 constexpr int BREATH_REACH = 36;
 
-int distance(map_pos a, map_pos b) {
-    int dx = a.x - b.x;
-    int dy = a.y - b.y;
-    return dx * dx + dy * dy;
-}
-
-bool adjacent(map_pos a, map_pos b) { return distance(a, b) < 3; }
-
 map_pos* player_spot() { return &game.player.creature.location; }
 
 bool player_has(uint16_t flag) { return (game.player.creature.flags & flag) != 0; }
@@ -68,7 +60,7 @@ void weigh_exits(room* place, map_pos goal, int& best, map_pos*& aim) {
     if (place == nullptr) return;
     for (int i = 0; i < place->exit_count && i < MAX_EXITS; ++i) {
         map_pos& exit = place->exits[i];
-        int d = distance(exit, goal);
+        int d = distance_squared(exit, goal);
         if (d < best) {
             aim = &exit;
             best = d;
@@ -83,7 +75,7 @@ bool dragon_breathes(entity* dragon) {
     int dx = player.x - mc.location.x;
     int dy = player.y - mc.location.y;
     bool in_line = dx == 0 || dy == 0 || std::abs(dx) == std::abs(dy);
-    if (!in_line || distance(mc.location, player) > BREATH_REACH || (mc.flags & CR_CANCELLED) || rnd(5) != 0)
+    if (!in_line || distance_squared(mc.location, player) > BREATH_REACH || (mc.flags & CR_CANCELLED) || rnd(5) != 0)
         return false;
     game.dir_delta = map_pos{static_cast<int8_t>(sign_of(dx)), static_cast<int8_t>(sign_of(dy))};
     fire_bolt(mc.location, game.dir_delta, "flame");
@@ -133,7 +125,7 @@ void show_moved_monster(entity* monster) {
     const creature_view& mc = monster->creature;
     const creature_view& player = game.player.creature;
     bool visible_kind = !player_has(CR_BLIND) && (!(mc.flags & CR_INVISIBLE) || player_has(CR_SEE_INVISIBLE));
-    bool in_view = adjacent(mc.location, player.location) ||
+    bool in_view = next_to(mc.location, player.location) ||
                    (mc.room_ref == player.room_ref && place_lit(player.room_ref));
     if (visible_kind && in_view) put_char(mc.location.y, mc.location.x, mc.shown_as);
     else if (player_has(CR_DETECTS_MONSTERS)) put_standout_char(mc.location.y, mc.location.x, mc.letter);
@@ -217,10 +209,10 @@ bool pick_chase_step(entity* monster, map_pos* target) {
                     (mc.letter == 'B' && rnd(2) == 0);
     if (stumbles) {
         game.chase_step = *random_step(monster);
-        d = distance(game.chase_step, *target);
+        d = distance_squared(game.chase_step, *target);
         if (rnd(20) == 0) mc.flags &= static_cast<uint16_t>(~CR_CONFUSED);
     } else {
-        d = distance(mc.location, *target);
+        d = distance_squared(mc.location, *target);
         game.chase_step = mc.location;
         int ties = 1;
         for (int x = mc.location.x - 1; x <= mc.location.x + 1; ++x) {
@@ -232,7 +224,7 @@ bool pick_chase_step(entity* monster, map_pos* target) {
                 if (scare_scroll_at(x, y)) continue;
                 entity* there = monster_on(square);
                 if (there != nullptr && there->creature.letter == 'M') continue;
-                int e = distance(square, *target);
+                int e = distance_squared(square, *target);
                 if (e < d) {
                     game.chase_step = square;
                     d = e;
@@ -289,7 +281,7 @@ entity* wake_monster(int row, int col) {
     if (mc.letter == 'U' && !player_has(CR_BLIND) && !(mc.flags & (CR_GAZE_SPENT | CR_CANCELLED)) &&
         (mc.flags & CR_AWAKE)) {
         map_pos spot{static_cast<int8_t>(col), static_cast<int8_t>(row)};
-        if (place_lit(player.room_ref) || adjacent(spot, player.location)) {
+        if (place_lit(player.room_ref) || next_to(spot, player.location)) {
             mc.flags |= CR_GAZE_SPENT;
             if (!player_save(SAVE_MAGIC)) {
                 int turns = rnd(20);
