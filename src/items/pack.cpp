@@ -132,6 +132,11 @@ bool matches_filter(const entity* item, int filter) {
     return item_class == filter;
 }
 
+bool is_in_use(const entity* item) {
+    return item == game.worn_armour || item == game.wielded_weapon || item == game.left_ring ||
+           item == game.right_ring;
+}
+
 void take_off_ring(entity*& hand) {
     entity* ring = hand;
     hand = nullptr;
@@ -252,10 +257,7 @@ void drop_command() {
 }
 
 bool release_check(entity* item) {
-    if (item == nullptr) return true;
-    bool in_use = item == game.worn_armour || item == game.wielded_weapon || item == game.left_ring ||
-                  item == game.right_ring;
-    if (!in_use) return true;
+    if (item == nullptr || !is_in_use(item)) return true;
     if (item->item.flags & IT_CURSED) {
         show_message("you can't.  It appears to be cursed");
         return false;
@@ -271,10 +273,7 @@ bool release_check(entity* item) {
 }
 
 bool in_use_check(entity* item) {
-    if (item == nullptr) return false;
-    if (item != game.worn_armour && item != game.wielded_weapon && item != game.left_ring &&
-        item != game.right_ring)
-        return false;
+    if (item == nullptr || !is_in_use(item)) return false;
     if (!game.terse) add_message("That's already ");
     show_message("in use");
     return true;
