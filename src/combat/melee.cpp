@@ -92,21 +92,20 @@ void spend_striking_charge(entity* wand) {
     }
 }
 
+// Rings of protection better the player's armour and ease saving throws
+// against magic.
+int protection_bonus() {
+    int bonus = 0;
+    for (entity* ring : {game.left_ring, game.right_ring})
+        if (ring != nullptr && ring->item.kind == R_PROTECTION) bonus += ring->item.ac_or_charges;
+    return bonus;
+}
+
 int defender_armour(entity* defender) {
     if (defender != &game.player) return defender->creature.stats.armour_class;
     int armour = game.worn_armour != nullptr ? game.worn_armour->item.ac_or_charges
                                              : defender->creature.stats.armour_class;
-    for (entity* ring : {game.left_ring, game.right_ring})
-        if (ring != nullptr && ring->item.kind == R_PROTECTION) armour -= ring->item.ac_or_charges;
-    return armour;
-}
-
-// Rings of protection ease saving throws against magic.
-int magic_save_easing() {
-    int easing = 0;
-    for (entity* ring : {game.left_ring, game.right_ring})
-        if (ring != nullptr && ring->item.kind == R_PROTECTION) easing += ring->item.ac_or_charges;
-    return easing;
+    return armour - protection_bonus();
 }
 
 bool saving_throw(int kind, int level) { return roll(1, 20) >= 14 + kind - level / 2; }
@@ -175,7 +174,7 @@ bool roll_attack(entity* attacker, entity* defender, entity* weapon, bool thrown
         if (d == nullptr) break;
         text = d + 1;
         int sides = read_number(text);
-        if (rnd(20) + strength_hit_bonus(att.strength) + hit_bonus >= 20 - att.level - armour) {
+        if (to_hit_roll(att.level, armour, strength_hit_bonus(att.strength) + hit_bonus)) {
             int damage = roll(number, sides);
             if (game.wizard_mode && number + sides > 0 && damage < 1)
                 show_message("Damage for %dd%d came out %d, dplus = %d, add_dam = %d, def_arm = %d", number, sides,
@@ -315,11 +314,7 @@ void report_missile_miss(entity* missile, const char* monster_name) {
 void monster_killed(entity* monster, bool report) {
     creature_view& mc = monster->creature;
     game.player.creature.stats.experience += mc.stats.experience;
-    if (mc.letter == 'F') {
-        game.player.creature.flags &= static_cast<uint16_t>(~CR_HELD);
-        game.fungus_grip = 0;
-        std::strcpy(monster_row('F').stats.damage_dice, "000d0");
-    }
+    if (mc.letter == 'F') release_fungus_grip();
     if (mc.letter == 'L') drop_leprechaun_gold(monster);
     if (report) {
         if (!game.terse) add_message("you have ");
@@ -335,9 +330,15 @@ void monster_killed(entity* monster, bool report) {
     update_player_level();
 }
 
+void release_fungus_grip() {
+    game.player.creature.flags &= static_cast<uint16_t>(~CR_HELD);
+    game.fungus_grip = 0;
+    std::strcpy(monster_row('F').stats.damage_dice, "000d0");
+}
+
 bool monster_save(int kind, entity* monster) { return saving_throw(kind, monster->creature.stats.level); }
 
 bool player_save(int kind) {
-    if (kind == SAVE_MAGIC) kind -= magic_save_easing();
+    if (kind == SAVE_MAGIC) kind -= protection_bonus();
     return saving_throw(kind, game.player.creature.stats.level);
 }

@@ -15,6 +15,8 @@ bool player_attacks(map_pos spot, char letter, entity* weapon, bool thrown);
 // 0, or -1 when the monster has left the level.
 int monster_attacks(entity* monster);
 void monster_killed(entity* monster, bool report);
+// Frees the player from a violet fungus; its next hold starts again from no damage.
+void release_fungus_grip();
 bool to_hit_roll(int attacker_level, int defender_armour, int bonus);
 bool monster_save(int kind, entity* monster);
 bool player_save(int kind);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "combat/experience.h"
+#include "combat/melee.h"
 #include "core/entity_list.h"
 #include "core/game_state.h"
 #include "core/random.h"
@@ -115,14 +116,6 @@ void change_level(int step) {
     build_level();
 }
 
-void release_fungus_hold() {
-    creature_view& player = game.player.creature;
-    if (!(player.flags & CR_HELD)) return;
-    player.flags &= static_cast<uint16_t>(~CR_HELD);
-    game.fungus_grip = 0;
-    std::strcpy(monster_row('F').stats.damage_dice, "000d0");
-}
-
 void forget_guess(char* guess) { guess[0] = '\0'; }
 
 void make_known(entity* item) {
@@ -215,7 +208,7 @@ int teleport() {
         refresh_view(true);
     }
     put_char(spot.y, spot.x, '@');
-    release_fungus_hold();
+    if (player.flags & CR_HELD) release_fungus_grip();
     game.stuck_turns = 0;
     game.repeat_count = 0;
     game.player_running = false;
