@@ -1,7 +1,5 @@
 #include "dungeon/level_builder.h"
 
-#include <cstring>
-
 #include "core/entity_list.h"
 #include "core/game_state.h"
 #include "core/random.h"
@@ -72,8 +70,7 @@ void place_amulet() {
     list_attach(game.level_items, amulet);
     amulet->item.hit_bonus = 0;
     amulet->item.damage_bonus = 0;
-    std::strcpy(amulet->item.wield_damage, "0d0");
-    std::strcpy(amulet->item.thrown_damage, "0d0");
+    give_no_damage(amulet->item);
     amulet->item.ac_or_charges = 11;
     amulet->item.item_class = AMULET;
     map_pos spot;

@@ -32,13 +32,11 @@ entity* starting_weapon(int kind, int hit_bonus, int damage_bonus) {
     return weapon;
 }
 
-// Non-weapons do no damage of their own when wielded or thrown.
 entity* starting_item(char item_class, int kind) {
     entity* item = new_entity();
     item->item.item_class = item_class;
     item->item.kind = static_cast<int8_t>(kind);
-    copy_text(item->item.wield_damage, "0d0", sizeof item->item.wield_damage);
-    copy_text(item->item.thrown_damage, "0d0", sizeof item->item.thrown_damage);
+    give_no_damage(item->item);
     item->item.quantity = 1;
     return item;
 }
@@ -179,12 +177,8 @@ void init_player() {
 
     add_to_pack(starting_weapon(W_SHORT_BOW, 1, 0), true);
 
-    entity* arrows = new_entity();
-    arrows->item.item_class = WEAPON;
-    arrows->item.kind = W_ARROW;
-    init_weapon(arrows, W_ARROW);
+    entity* arrows = starting_weapon(W_ARROW, 0, 0);
     arrows->item.quantity = static_cast<int8_t>(rnd(15) + 25);
-    arrows->item.flags |= IT_KNOWN;
     add_to_pack(arrows, true);
 
     entity* armour = starting_item(ARMOUR, A_RING_MAIL);
@@ -219,8 +213,7 @@ int pick_one(const kind_info* table, int count) {
 
 entity* new_item() {
     entity* item = new_entity();
-    copy_text(item->item.wield_damage, "0d0", sizeof item->item.wield_damage);
-    copy_text(item->item.thrown_damage, "0d0", sizeof item->item.thrown_damage);
+    give_no_damage(item->item);
     item->item.ac_or_charges = 11;
     item->item.quantity = 1;
 
@@ -258,8 +251,7 @@ void init_weapon(entity* item, int kind) {
     item_view& view = item->item;
     if (kind < 0 || kind >= WEAPON_KIND_COUNT) {
         // No row to copy from (a damaged save or a wizard's odd request).
-        copy_text(view.wield_damage, "0d0", sizeof view.wield_damage);
-        copy_text(view.thrown_damage, "0d0", sizeof view.thrown_damage);
+        give_no_damage(view);
         view.fired_by = NOT_FIRED;
         view.flags = 0;
         view.quantity = 1;
@@ -276,6 +268,11 @@ void init_weapon(entity* item, int kind) {
     } else {
         view.quantity = 1;
     }
+}
+
+void give_no_damage(item_view& view) {
+    copy_text(view.wield_damage, "0d0", sizeof view.wield_damage);
+    copy_text(view.thrown_damage, "0d0", sizeof view.thrown_damage);
 }
 
 void init_stick(entity* item) {

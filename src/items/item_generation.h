@@ -9,4 +9,6 @@ int pick_one(const kind_info* table, int count);
 entity* new_item();
 void init_weapon(entity* item, int kind);
 void init_stick(entity* item);
+// Non-weapons do no damage of their own when wielded or thrown.
+void give_no_damage(item_view& view);
 void check_percentages(const char* label, const kind_info* table, int count);
