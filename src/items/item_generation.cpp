@@ -16,9 +16,11 @@ namespace {
 // The item classes in the row order of thing_kinds.
 constexpr char thing_classes[THING_KIND_COUNT] = {POTION, SCROLL, FOOD, WEAPON, ARMOUR, RING, STICK};
 
+// Turns a kind table's chances into running totals, which must end at 100.
 template <std::size_t N>
-void make_running_totals(std::array<kind_info, N>& table) {
+void make_running_totals(std::array<kind_info, N>& table, const char* label) {
     for (std::size_t i = 1; i < N; ++i) table[i].probability += table[i - 1].probability;
+    check_percentages(label, table.data(), static_cast<int>(N));
 }
 
 entity* starting_weapon(int kind, int hit_bonus, int damage_bonus) {
@@ -63,8 +65,7 @@ void make_scroll_titles() {
         game.scroll_known[kind] = false;
         game.scroll_guesses[kind][0] = '\0';
     }
-    make_running_totals(game.scroll_kinds);
-    check_percentages("scrolls", game.scroll_kinds.data(), SCROLL_KIND_COUNT);
+    make_running_totals(game.scroll_kinds, "scrolls");
 }
 
 template <std::size_t N>
@@ -83,8 +84,7 @@ void choose_potion_colours() {
         game.potion_known[kind] = false;
         game.potion_guesses[kind][0] = '\0';
     }
-    make_running_totals(game.potion_kinds);
-    check_percentages("potions", game.potion_kinds.data(), POTION_KIND_COUNT);
+    make_running_totals(game.potion_kinds, "potions");
 }
 
 void choose_ring_stones() {
@@ -97,8 +97,7 @@ void choose_ring_stones() {
         game.ring_guesses[kind][0] = '\0';
         game.ring_kinds[kind].worth = static_cast<int16_t>(game.ring_kinds[kind].worth + stone->worth);
     }
-    make_running_totals(game.ring_kinds);
-    check_percentages("rings", game.ring_kinds.data(), RING_KIND_COUNT);
+    make_running_totals(game.ring_kinds, "rings");
 }
 
 void choose_stick_materials() {
@@ -119,8 +118,7 @@ void choose_stick_materials() {
         game.stick_known[kind] = false;
         game.stick_guesses[kind][0] = '\0';
     }
-    make_running_totals(game.stick_kinds);
-    check_percentages("sticks", game.stick_kinds.data(), STICK_KIND_COUNT);
+    make_running_totals(game.stick_kinds, "sticks");
 }
 
 void make_weapon(entity* item) {
@@ -191,8 +189,7 @@ void init_player() {
 }
 
 void init_item_tables() {
-    make_running_totals(game.thing_kinds);
-    check_percentages("things", game.thing_kinds.data(), THING_KIND_COUNT);
+    make_running_totals(game.thing_kinds, "things");
     make_scroll_titles();
     choose_potion_colours();
     choose_ring_stones();
