@@ -101,21 +101,17 @@ void ask_name_on_console() {
     copy_text(game.player_name, line[0] != '\0' ? line : "Grolt", NAME_SIZE);
 }
 
+void refuse_when_too_small(int have, int need, const char* what) {
+    if (have >= need) return;
+    end_curses();
+    std::printf("\n\nSorry, but your terminal window has too few %s.\n", what);
+    std::printf("Your terminal has %d %s, needs %d.\n", have, what, need);
+    end_process(1);
+}
+
 void check_terminal_size() {
-    if (terminal_cols() < 70) {
-        int cols = terminal_cols();
-        end_curses();
-        std::printf("\n\nSorry, but your terminal window has too few columns.\n");
-        std::printf("Your terminal has %d columns, needs 70.\n", cols);
-        end_process(1);
-    }
-    if (terminal_lines() < 22) {
-        int lines = terminal_lines();
-        end_curses();
-        std::printf("\n\nSorry, but your terminal window has too few lines.\n");
-        std::printf("Your terminal has %d lines, needs 22.\n", lines);
-        end_process(1);
-    }
+    refuse_when_too_small(terminal_cols(), 70, "columns");
+    refuse_when_too_small(terminal_lines(), 22, "lines");
 }
 
 void ask_name_on_screen() {
