@@ -1,5 +1,6 @@
 #include "core/text.h"
 
+#include <cstdio>
 #include <cstring>
 
 void copy_text(char* target, const char* source, std::size_t size) {
@@ -8,4 +9,12 @@ void copy_text(char* target, const char* source, std::size_t size) {
     if (length >= size) length = size - 1;
     std::memmove(target, source, length);
     target[length] = '\0';
+}
+
+void append_formatted(char* buffer, int size, int& length, const char* format, va_list args) {
+    int room_left = size - length;
+    if (room_left <= 1) return;
+    int written = std::vsnprintf(buffer + length, room_left, format, args);
+    if (written < 0) return;
+    length += written < room_left ? written : room_left - 1;
 }

@@ -2,10 +2,10 @@
 
 #include <cctype>
 #include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
 #include "core/game_state.h"
+#include "core/text.h"
 #include "display/key_input.h"
 #include "display/screen.h"
 #include "dungeon/view.h"
@@ -18,13 +18,8 @@ char message_text[MESSAGE_SIZE] = {};
 int pending_length = 0;
 char remembered[NAME_SIZE] = {};
 
-// Appends formatted text, cutting it at the buffer's end rather than overrunning.
 void append_message(const char* format, va_list args) {
-    int room_left = MESSAGE_SIZE - pending_length;
-    if (room_left <= 1) return;
-    int written = std::vsnprintf(message_text + pending_length, room_left, format, args);
-    if (written < 0) return;
-    pending_length += written < room_left ? written : room_left - 1;
+    append_formatted(message_text, MESSAGE_SIZE, pending_length, format, args);
 }
 
 }  // namespace

@@ -28,11 +28,7 @@ void start_name(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void append_name(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 void append_name_args(const char* format, va_list args) {
-    int room_left = NAME_BUFFER_SIZE - name_length;
-    if (room_left <= 1) return;
-    int written = std::vsnprintf(name_buffer + name_length, room_left, format, args);
-    if (written < 0) return;
-    name_length += written < room_left ? written : room_left - 1;
+    append_formatted(name_buffer, NAME_BUFFER_SIZE, name_length, format, args);
 }
 
 void start_name(const char* format, ...) {
