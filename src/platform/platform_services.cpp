@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/process_exit.h"
+#include "core/text.h"
 
 namespace {
 
@@ -37,12 +38,6 @@ constexpr int DELETE = 127;
 constexpr int END_OF_INPUT = -1;
 
 constexpr std::array<int, 7> IGNORED_SIGNALS = {SIGABRT, SIGFPE, SIGILL, SIGINT, SIGSEGV, SIGTERM, SIGHUP};
-
-void copy_cut(char* buffer, std::size_t size, const char* text) {
-    const std::size_t length = strnlen(text, size - 1);
-    std::memcpy(buffer, text, length);
-    buffer[length] = '\0';
-}
 
 // A variable that is set but empty names no folder or program.
 const char* non_empty_variable(const char* name) {
@@ -197,13 +192,13 @@ int current_user_id() { return GAME_USER_ID; }
 
 const char* user_name(int id) {
     static char name[NAME_SIZE];
-    copy_cut(name, sizeof name, id == GAME_USER_ID ? own_user_name().c_str() : "someone");
+    copy_text(name, id == GAME_USER_ID ? own_user_name().c_str() : "someone", sizeof name);
     return name;
 }
 
 const char* home_folder_text() {
     static char folder[HOME_SIZE + 1];
-    copy_cut(folder, HOME_SIZE, home_folder().c_str());
+    copy_text(folder, home_folder().c_str(), HOME_SIZE);
     const std::size_t length = std::strlen(folder);
     if (length > 0 && folder[length - 1] != SEPARATOR) {
         folder[length] = SEPARATOR;
@@ -217,7 +212,7 @@ const char* options_file_folder() {
     const char* chosen = non_empty_variable("APPDATA");
     if (chosen == nullptr) chosen = non_empty_variable("XDG_CONFIG_HOME");
     const std::string text = chosen != nullptr ? std::string(chosen) : std::string(home_folder_text()) + ".config";
-    copy_cut(folder, sizeof folder, text.c_str());
+    copy_text(folder, text.c_str(), sizeof folder);
     strip_trailing_separators(folder);
     return folder;
 }
@@ -226,7 +221,7 @@ const char* shell_path() {
     static char path[SHELL_PATH_SIZE];
     const char* chosen = non_empty_variable("COMSPEC");
     if (chosen == nullptr) chosen = non_empty_variable("SHELL");
-    copy_cut(path, sizeof path, chosen != nullptr ? chosen : DEFAULT_SHELL);
+    copy_text(path, chosen != nullptr ? chosen : DEFAULT_SHELL, sizeof path);
     return path;
 }
 
