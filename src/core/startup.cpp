@@ -15,6 +15,7 @@
 #include "core/text.h"
 #include "display/key_input.h"
 #include "display/message_line.h"
+#include "display/prompts.h"
 #include "display/screen.h"
 #include "display/status_line.h"
 #include "dungeon/level_builder.h"
@@ -74,15 +75,7 @@ int32_t parse_seed(const char* text) {
     return static_cast<int32_t>(negative ? 0u - value : value);
 }
 
-void keep_printable_name(const char* source) {
-    char name[NAME_SIZE] = {};
-    int n = 0;
-    for (int i = 0; i < 50 && source[i] != '\0'; ++i) {
-        unsigned char ch = static_cast<unsigned char>(source[i]);
-        if (ch >= 32 && ch < 127) name[n++] = static_cast<char>(ch);
-    }
-    copy_text(game.player_name, name, NAME_SIZE);
-}
+void keep_printable_name(const char* source) { copy_printable(game.player_name, source, 50); }
 
 namespace {
 
