@@ -6,7 +6,7 @@
 
 void quaff_command() {}
 
-int detect_monsters(int turning_off) {
+int detect_monsters(bool turning_off) {
     int count = 0;
     for (entity* monster = game.level_monsters; monster != nullptr; monster = monster->next) {
         creature_view& m = monster->creature;
