@@ -62,8 +62,8 @@ void identify_trap() {
     if (name != nullptr) show_plain_message(name);
 }
 
-void rest() {}
-void nothing() {}
+// Resting and the space key do nothing; the table says whether time passes.
+void do_nothing() {}
 
 void cancel() {
     game.halt_at_doors = false;
@@ -110,8 +110,8 @@ constexpr auto commands = std::to_array<command_entry>({
     {'s', plain<search_around>, true, true, false},
     {'>', plain<go_down>, false, false, false},
     {'<', plain<go_up>, false, false, false},
-    {'.', plain<rest>, true, true, false},
-    {' ', plain<nothing>, false, false, false},
+    {'.', plain<do_nothing>, true, true, false},
+    {' ', plain<do_nothing>, false, false, false},
     {'i', plain<inventory_command>, false, false, false},
     {'I', plain<item_inventory_command>, false, true, false},
     {'q', plain<quaff_command>, true, true, false},
