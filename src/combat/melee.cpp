@@ -13,6 +13,7 @@
 #include "display/message_line.h"
 #include "display/status_line.h"
 #include "dungeon/level_map.h"
+#include "items/item_generation.h"
 #include "items/item_tables.h"
 #include "items/weapons.h"
 #include "monsters/monster_creation.h"
@@ -113,18 +114,13 @@ bool saving_throw(int kind, int level) { return roll(1, 20) >= 14 + kind - level
 void drop_leprechaun_gold(entity* leprechaun) {
     room* place = leprechaun->creature.room_ref;
     if (place == nullptr || !find_landing_spot(leprechaun->creature.location, &place->gold_pos, true)) return;
-    entity* gold = new_entity();
-    gold->item.item_class = GOLD;
-    gold->item.flags = IT_GROUPED;
-    gold->item.missile_group = 1;
     int spread_limit = 50 + 10 * game.depth;
     int amount = rnd(spread_limit) + 2;
     if (player_save(SAVE_MAGIC)) {
         for (int i = 0; i < 4; ++i) amount += rnd(spread_limit);
         amount += 8;
     }
-    gold->item.ac_or_charges = static_cast<int16_t>(amount);
-    list_attach(leprechaun->creature.carried, gold);
+    list_attach(leprechaun->creature.carried, new_gold(amount));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "core/random.h"
 #include "display/screen.h"
 #include "dungeon/level_map.h"
+#include "items/item_generation.h"
 #include "monsters/monster_creation.h"
 
 namespace {
@@ -34,15 +35,11 @@ void size_room(room& r, map_pos cell, map_pos origin) {
 }
 
 void place_room_gold(room& r) {
-    entity* gold = new_entity();
-    gold->item.item_class = GOLD;
     int amount = rnd(50 + 10 * game.depth) + 2;
+    entity* gold = new_gold(amount);
     r.gold_value = amount;
-    gold->item.ac_or_charges = static_cast<int16_t>(amount);
     r.gold_pos = random_room_spot(r);
     gold->item.location = r.gold_pos;
-    gold->item.flags = IT_GROUPED;
-    gold->item.missile_group = 1;
     list_attach(game.level_items, gold);
 }
 

@@ -244,6 +244,15 @@ entity* new_item() {
     return item;
 }
 
+entity* new_gold(int amount) {
+    entity* gold = new_entity();
+    gold->item.item_class = GOLD;
+    gold->item.ac_or_charges = static_cast<int16_t>(amount);
+    gold->item.flags = IT_GROUPED;
+    gold->item.missile_group = 1;
+    return gold;
+}
+
 void init_weapon(entity* item, int kind) {
     item_view& view = item->item;
     if (kind < 0 || kind >= WEAPON_KIND_COUNT) {
