@@ -37,6 +37,8 @@ room* room_at(map_pos p) {
     return nullptr;
 }
 
+char bare_floor(const room* place) { return place != nullptr && (place->flags & RM_ABSENT) ? '#' : '.'; }
+
 char shown_at(int x, int y) {
     entity* monster = game.monster_at[x][y];
     return monster != nullptr ? monster->creature.shown_as : game.map_chars[x][y];

@@ -29,6 +29,8 @@ room* room_at(map_pos p);
 int distance_squared(map_pos a, map_pos b);
 // The same square or one of the eight around it.
 bool next_to(map_pos a, map_pos b);
+// What a square of this place shows once its item is gone: passage or floor.
+char bare_floor(const room* place);
 // A monster's look if one stands there, else the map character.
 char shown_at(int x, int y);
 bool is_walkable(char ch);

@@ -20,11 +20,7 @@ entity*& pack() { return game.player.creature.carried; }
 
 map_pos player_spot() { return game.player.creature.location; }
 
-// What a square shows once its item is gone.
-char floor_char() {
-    const room* place = game.player.creature.room_ref;
-    return place != nullptr && (place->flags & RM_ABSENT) ? '#' : '.';
-}
+char floor_char() { return bare_floor(game.player.creature.room_ref); }
 
 void clear_square(map_pos spot, char floor) {
     map_char(spot) = floor;

@@ -95,8 +95,7 @@ void pick_up_target(entity* monster, entity* item) {
     creature_view& mc = monster->creature;
     list_detach(game.level_items, item);
     list_attach(mc.carried, item);
-    bool in_passage = mc.room_ref != nullptr && (mc.room_ref->flags & RM_ABSENT);
-    map_char(item->item.location) = in_passage ? '#' : '.';
+    map_char(item->item.location) = bare_floor(mc.room_ref);
     mc.target = choose_target(monster);
 }
 
