@@ -22,6 +22,12 @@ inline char& map_char(map_pos p) { return game.map_chars[p.x][p.y]; }
 inline uint8_t& map_flag(map_pos p) { return game.map_flags[p.x][p.y]; }
 inline entity*& monster_on(map_pos p) { return game.monster_at[p.x][p.y]; }
 
+// The position `dx`, `dy` away; it may lie off the map.
+inline map_pos offset(map_pos p, int dx, int dy) {
+    return map_pos{static_cast<int8_t>(p.x + dx), static_cast<int8_t>(p.y + dy)};
+}
+inline map_pos offset(map_pos p, map_pos step) { return offset(p, step.x, step.y); }
+
 // Whether a position lies within the 80 by 32 storage of the maps.
 bool on_map(map_pos p);
 room* room_at(map_pos p);

@@ -31,10 +31,6 @@ static_assert(directions.size() == 8);
 
 map_pos& player_pos() { return game.player.creature.location; }
 
-map_pos offset(map_pos p, int dx, int dy) {
-    return map_pos{static_cast<int8_t>(p.x + dx), static_cast<int8_t>(p.y + dy)};
-}
-
 void stop_without_time() {
     game.player_running = false;
     game.command_took_time = false;

@@ -89,10 +89,6 @@ void add_extra_joins(room_graph& graph) {
     }
 }
 
-map_pos offset(map_pos p, map_pos step) {
-    return map_pos{static_cast<int8_t>(p.x + step.x), static_cast<int8_t>(p.y + step.y)};
-}
-
 }  // namespace
 
 void make_passages() {
@@ -194,8 +190,8 @@ void flood_passage(map_pos spot) {
     else if (!(flags & PLACE_CORRIDOR))
         return;
     flags |= static_cast<uint8_t>(numbering.passage);
-    flood_passage(map_pos{spot.x, static_cast<int8_t>(spot.y + 1)});
-    flood_passage(map_pos{spot.x, static_cast<int8_t>(spot.y - 1)});
-    flood_passage(map_pos{static_cast<int8_t>(spot.x + 1), spot.y});
-    flood_passage(map_pos{static_cast<int8_t>(spot.x - 1), spot.y});
+    flood_passage(offset(spot, 0, 1));
+    flood_passage(offset(spot, 0, -1));
+    flood_passage(offset(spot, 1, 0));
+    flood_passage(offset(spot, -1, 0));
 }
