@@ -328,13 +328,11 @@ void discoveries_command() {
                 end_line();
                 return;
             case '*':
-                list_discovered(POTION);
-                add_line("", nullptr);
-                list_discovered(SCROLL);
-                add_line("", nullptr);
-                list_discovered(RING);
-                add_line("", nullptr);
-                list_discovered(STICK);
+                // The classes one after the other, a blank line between two.
+                for (char item_class : {POTION, SCROLL, RING, STICK}) {
+                    if (item_class != POTION) add_line("", nullptr);
+                    list_discovered(item_class);
+                }
                 end_line();
                 return;
             default:
