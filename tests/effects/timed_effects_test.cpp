@@ -258,6 +258,25 @@ TEST_F(timed_effects_test, curing_blindness_stops_its_fuse_and_sight_cannot_be_c
     EXPECT_EQ(message_line(), "");
 }
 
+TEST_F(timed_effects_test, sight_coming_back_redraws_a_room_but_not_a_passage) {
+    // In the lit room the room is drawn again.
+    clear_window();
+    game.player.creature.flags |= CR_BLIND;
+    run_with_keys("", [] { end_blindness(0); });
+    EXPECT_EQ(message_line(), "The veil of darkness lifts");
+    EXPECT_EQ(row(5).substr(5, 16), "----------------");
+    EXPECT_EQ(row(7).substr(5, 16), "|..............|");
+
+    // In a passage there is no room to enter.
+    clear_window();
+    reset_message_line();
+    game.player.creature.room_ref = &game.passage_table[1];
+    game.player.creature.flags |= CR_BLIND;
+    run_with_keys("", [] { end_blindness(0); });
+    EXPECT_FALSE(game.player.creature.flags & CR_BLIND);
+    EXPECT_EQ(message_line(), "The veil of darkness lifts");
+}
+
 TEST_F(timed_effects_test, an_invisible_monster_in_view_is_erased_when_sight_fades) {
     game.player.creature.flags |= CR_SEE_INVISIBLE;
     entity* stalker = place_monster('I', 11, 8);
