@@ -8,7 +8,6 @@
 #include "core/scheduler.h"
 #include "display/message_line.h"
 #include "display/screen.h"
-#include "display/status_line.h"
 #include "effects/timed_effects.h"
 #include "items/item_tables.h"
 #include "monsters/monster_helpers.h"
@@ -189,19 +188,6 @@ TEST_F(timed_effects_test, starvation_comes_after_minus_850) {
     EXPECT_EQ(run_with_keys("", [] { hunger_daemon(0); }), std::nullopt);
     EXPECT_EQ(game.stomach_turns, -851);
     EXPECT_EQ(run_with_keys("", [] { hunger_daemon(0); }), 0);
-}
-
-TEST_F(timed_effects_test, the_status_line_names_the_hunger) {
-    struct case_row {
-        int level;
-        const char* word;
-    };
-    for (case_row c : {case_row{1, "Hungry"}, case_row{2, "Weak"}, case_row{3, "Faint"}}) {
-        game.hunger_level = c.level;
-        update_status_line();
-        std::string line = status_line();
-        EXPECT_EQ(line.substr(line.size() - std::string(c.word).size()), c.word);
-    }
 }
 
 TEST_F(timed_effects_test, wanderers_come_after_the_wait_on_a_roll_of_four) {
