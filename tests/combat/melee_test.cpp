@@ -114,18 +114,27 @@ TEST_F(melee_test, each_attack_of_the_dice_text_tests_and_rolls_on_its_own) {
 }
 
 TEST_F(melee_test, a_sleeping_defender_is_hit_four_points_more_easily) {
+    // Level 1 against armour 10 needs a draw of 9; asleep, one of 5 will do.
     entity attacker = fighter(1, 10, 10, "1d4");
-    entity target = fighter(1, 10, 10, "0d0");
-    seed_where([] {
-        int draw = peek_rnd(20);
-        return draw >= 5 && draw < 9;
-    });
-    int32_t seed = game.rng_seed;
-    EXPECT_FALSE(roll_attack(&attacker, &target, nullptr, false));
-    game.rng_seed = seed;
-    target.creature.flags = 0;
-    EXPECT_TRUE(roll_attack(&attacker, &target, nullptr, false));
-    EXPECT_LT(target.creature.stats.hit_points, 1000);
+    entity monster = fighter(1, 10, 10, "0d0");
+    game.player.creature.stats.armour_class = 10;
+    game.player.creature.stats.hit_points = 100;
+    for (entity* target : {&monster, &game.player}) {
+        SCOPED_TRACE(target == &game.player ? "the player" : "a monster");
+        seed_where([] {
+            int draw = peek_rnd(20);
+            return draw >= 5 && draw < 9;
+        });
+        int32_t seed = game.rng_seed;
+        target->creature.flags |= CR_AWAKE;
+        int before = target->creature.stats.hit_points;
+        EXPECT_FALSE(roll_attack(&attacker, target, nullptr, false));
+        EXPECT_EQ(target->creature.stats.hit_points, before);
+        game.rng_seed = seed;
+        target->creature.flags &= static_cast<uint16_t>(~CR_AWAKE);
+        EXPECT_TRUE(roll_attack(&attacker, target, nullptr, false));
+        EXPECT_LT(target->creature.stats.hit_points, before);
+    }
 }
 
 TEST_F(melee_test, player_armour_is_the_worn_armour_less_rings_of_protection) {
@@ -274,7 +283,17 @@ TEST_F(melee_test, bumping_a_disguised_mimic_reveals_it_without_a_blow) {
 TEST_F(melee_test, a_thrown_dagger_at_a_mimic_warns_and_fights_on) {
     entity* dagger = pack_item(WEAPON, W_DAGGER, "1d6", "1d4");
     entity* mimic = place_monster('M', 14, 8);
+    // First the warning, which waits at "--More--" for the blow's message.
     mimic->creature.shown_as = ']';
+    game.rng_seed = 11;
+    run_with_keys("", [&] { player_attacks(at(14, 8), ']', dagger, true); });
+    EXPECT_EQ(mimic->creature.shown_as, 'M');
+    EXPECT_EQ(message_line(), "Wait! That's a mimic!--More--");
+
+    // Then the blow itself, as for any monster.
+    reset_message_line();
+    mimic->creature.shown_as = ']';
+    game.rng_seed = 11;
     run_with_keys("   ", [&] { player_attacks(at(14, 8), ']', dagger, true); });
     std::string line = message_line();
     EXPECT_TRUE(line == "The dagger hits the mimic" || line == "The dagger misses the mimic" ||

@@ -93,15 +93,6 @@ TEST_F(command_loop_test, illegal_command_names_the_key_and_is_not_kept_for_repe
     EXPECT_EQ(message_line(), "Illegal command '^G'");
 }
 
-TEST_F(command_loop_test, wizard_keys_are_illegal_outside_wizard_mode) {
-    for (char key : {'@', 'C'}) {
-        play(std::string(1, key));
-        EXPECT_EQ(message_line(), std::string("Illegal command '") + key + "'");
-    }
-    play(std::string(1, CTRL('E')));
-    EXPECT_EQ(message_line(), "Illegal command '^E'");
-}
-
 TEST_F(command_loop_test, fight_prefix_with_a_key_that_has_no_command_reports_that_key) {
     play("fX");
     EXPECT_EQ(message_line(), "Illegal command 'X'");

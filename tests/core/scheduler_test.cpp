@@ -79,9 +79,17 @@ TEST_F(scheduler_test, stop_and_lengthen_act_on_the_first_matching_slot) {
     EXPECT_EQ(game.timer_slots[1].argument, 2);
     lengthen_fuse(first, 4);
     EXPECT_EQ(game.timer_slots[1].turns_left, 7);
+
+    // A routine that is not running: no slot changes, the free one included.
+    auto before = game.timer_slots;
     lengthen_fuse(second, 4);
     stop_timer(second);
-    EXPECT_EQ(game.timer_slots[1].turns_left, 7);
+    for (int i = 0; i < TIMER_SLOT_COUNT; ++i) {
+        EXPECT_EQ(game.timer_slots[i].phase, before[i].phase) << i;
+        EXPECT_EQ(game.timer_slots[i].routine, before[i].routine) << i;
+        EXPECT_EQ(game.timer_slots[i].argument, before[i].argument) << i;
+        EXPECT_EQ(game.timer_slots[i].turns_left, before[i].turns_left) << i;
+    }
 }
 
 TEST_F(scheduler_test, full_table_drops_the_request_and_tells_a_wizard) {

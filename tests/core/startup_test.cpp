@@ -2,10 +2,12 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "core/game_state.h"
 #include "core/startup.h"
+#include "core/text.h"
 
 namespace {
 
@@ -24,7 +26,33 @@ TEST(startup, user_name_keeps_fifty_printable_characters) {
     EXPECT_EQ(std::string(game.player_name), "Anna B");
 }
 
+// The save path, the home folder and HOME as a test found them, put back when
+// it ends: they live outside the game state the fixture resets.
+class kept_paths {
+public:
+    kept_paths() : save_path_(save_file_path), home_folder_(home_folder_path()) {
+        if (const char* home = std::getenv("HOME")) home_ = home;
+    }
+    ~kept_paths() {
+        copy_text(save_file_path, save_path_.c_str(), SAVE_PATH_SIZE);
+        set_home_folder(home_folder_.c_str());
+        if (home_) {
+            setenv("HOME", home_->c_str(), 1);
+        } else {
+            unsetenv("HOME");
+        }
+    }
+    kept_paths(const kept_paths&) = delete;
+    kept_paths& operator=(const kept_paths&) = delete;
+
+private:
+    std::string save_path_;
+    std::string home_folder_;
+    std::optional<std::string> home_;
+};
+
 TEST(startup, save_path_is_refused_rather_than_cut_when_too_long) {
+    kept_paths kept;
     set_save_file_path("/home/ede/");
     EXPECT_STREQ(save_file_path, "/home/ede/grolt52.sav");
     set_save_file_path(std::string(SAVE_PATH_SIZE, 'd').c_str());
@@ -32,18 +60,12 @@ TEST(startup, save_path_is_refused_rather_than_cut_when_too_long) {
 }
 
 TEST(startup, longest_home_folder_keeps_its_separator_before_the_save_file) {
-    const char* old_home = std::getenv("HOME");
-    std::string saved = old_home != nullptr ? old_home : "";
+    kept_paths kept;
     std::string folder = "/" + std::string(258, 'd');
     setenv("HOME", folder.c_str(), 1);
     settle_home_folder();
     EXPECT_EQ(std::string(home_folder_path()), folder + "/");
     EXPECT_EQ(std::string(save_file_path), folder + "/grolt52.sav");
-    if (old_home != nullptr)
-        setenv("HOME", saved.c_str(), 1);
-    else
-        unsetenv("HOME");
-    set_home_folder("");
 }
 
 }  // namespace

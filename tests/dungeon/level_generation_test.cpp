@@ -5,6 +5,7 @@
 #include <set>
 #include <utility>
 
+#include "core/entity_list.h"
 #include "core/game_state.h"
 #include "core/random.h"
 #include "display/message_line.h"
@@ -227,6 +228,51 @@ TEST_F(level_generation_test, stairs_and_player_stand_on_free_floor) {
             }
         }
     }
+}
+
+TEST_F(level_generation_test, room_gold_and_first_monsters_follow_their_chances) {
+    int gold_rooms = 0, gold_rooms_guarded = 0, plain_rooms = 0, plain_rooms_guarded = 0;
+    for (int depth : {1, 7}) {
+        int most = 0;
+        game.depth = depth;
+        game.max_depth = depth;
+        for (int seed = 1; seed <= 300; ++seed) {
+            SCOPED_TRACE(testing::Message() << "depth " << depth << " seed " << seed);
+            for (entity* m = game.level_monsters; m != nullptr; m = m->next) free_list(m->creature.carried);
+            free_list(game.level_monsters);
+            free_list(game.level_items);
+            for (auto& column : game.map_chars) column.fill(' ');
+            for (auto& column : game.monster_at) column.fill(nullptr);
+            game.rng_seed = seed;
+            make_rooms();
+            for (const room& r : game.room_table) {
+                if (!real(r)) continue;
+                const entity* guard = nullptr;
+                for (entity* m = game.level_monsters; m != nullptr; m = m->next)
+                    if (room_at(m->creature.location) == &r) guard = m;
+                if (guard != nullptr) {
+                    EXPECT_EQ(map_char(guard->creature.location), '.');
+                    EXPECT_FALSE(r.gold_value > 0 && guard->creature.location == r.gold_pos);
+                }
+                if (r.gold_value > 0) {
+                    EXPECT_GE(r.gold_value, 2);
+                    EXPECT_LE(r.gold_value, 10 * depth + 51);
+                    EXPECT_EQ(map_char(r.gold_pos), '*');
+                    most = std::max(most, int{r.gold_value});
+                    ++gold_rooms;
+                    gold_rooms_guarded += guard != nullptr;
+                } else {
+                    ++plain_rooms;
+                    plain_rooms_guarded += guard != nullptr;
+                }
+            }
+        }
+        // The amounts reach up to the top of the level's range.
+        EXPECT_GT(most, 10 * depth + 40) << "depth " << depth;
+    }
+    // 80 percent of the rooms with gold have a monster, 25 of those without.
+    EXPECT_NEAR(100.0 * gold_rooms_guarded / gold_rooms, 80, 5);
+    EXPECT_NEAR(100.0 * plain_rooms_guarded / plain_rooms, 25, 5);
 }
 
 int hidden_traps() {

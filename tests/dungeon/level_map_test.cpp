@@ -45,9 +45,9 @@ TEST_F(level_map_test, missing_room_point_is_found_as_the_passage_through_it) {
     point.location = at(19, 4);
     point.size = at(-80, -24);
     point.flags = RM_ABSENT;
-    room* found = room_at(at(19, 4));
-    ASSERT_NE(found, &game.room_table[1]);
-    EXPECT_TRUE(found->flags & RM_ABSENT);
+    int number = game.map_flags[19][4] & PLACE_PASSAGE_NO;
+    ASSERT_NE(number, 0);
+    EXPECT_EQ(room_at(at(19, 4)), &game.passage_table[number]);
 }
 
 TEST_F(level_map_test, rock_is_a_bizarre_place_named_row_first) {

@@ -79,7 +79,7 @@ TEST_F(runs_test, careful_run_stops_before_a_door_ahead_but_not_at_one_behind) {
     EXPECT_EQ(game.player.creature.location, at(8, 3));
 }
 
-TEST_F(runs_test, careful_run_in_a_room_stops_before_an_item_ahead) {
+TEST_F(runs_test, careful_run_in_a_room_stops_before_an_item_ahead_not_behind) {
     lay_out_map({"",
                  "  ----------  ",
                  "  |........|  ",
@@ -87,6 +87,8 @@ TEST_F(runs_test, careful_run_in_a_room_stops_before_an_item_ahead) {
                  "  ----------  "},
                 {{2, 1, 10, 4}});
     put_item(4, 3, '!');
+    // Beside the start, so behind the run after its first step.
+    put_item(10, 3, '?');
     place_player_at(10, 2);
     play("fh");
     EXPECT_EQ(game.player.creature.location, at(5, 2));

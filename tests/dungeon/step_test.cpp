@@ -78,7 +78,10 @@ TEST_F(step_test, held_player_cannot_step_away_but_can_strike_the_fungus) {
     show_message("");
     put_monster(5, 3, 'F');
     step_player(0, 1);
-    EXPECT_NE(message_line(), "You are being held");
+    // A blow or a miss at the fungus, told as the player's own.
+    std::string line = message_line();
+    EXPECT_EQ(line.rfind("You ", 0), 0u) << line;
+    EXPECT_NE(line.find("the violet fungi"), std::string::npos) << line;
     EXPECT_EQ(player(), at(4, 3));
 }
 

@@ -167,10 +167,11 @@ TEST_F(view_test, ask_direction_takes_either_case_and_reprompts) {
 
 TEST_F(view_test, confused_direction_is_random_one_time_in_five) {
     game.player.creature.flags |= CR_CONFUSED;
+    // One time in five the direction is drawn, again while it comes out still.
     int seed = 1;
     for (;; ++seed) {
         game.rng_seed = seed;
-        if (rnd(5) == 0 && (rnd(3) != 1 || rnd(3) != 0)) break;
+        if (rnd(5) == 0) break;
     }
     game.rng_seed = seed;
     rnd(5);
@@ -182,6 +183,15 @@ TEST_F(view_test, confused_direction_is_random_one_time_in_five) {
     game.rng_seed = seed;
     run_with_keys("l", [] { ask_direction(); });
     EXPECT_EQ(game.dir_delta, expected);
+
+    // The other four times the typed direction holds.
+    for (seed = 1;; ++seed) {
+        game.rng_seed = seed;
+        if (rnd(5) != 0) break;
+    }
+    game.rng_seed = seed;
+    run_with_keys("j", [] { ask_direction(); });
+    EXPECT_EQ(game.dir_delta, at(0, 1));
 }
 
 }  // namespace

@@ -11,6 +11,13 @@ TEST(startup_e2e, greets_then_shows_the_first_level) {
     EXPECT_TRUE(session.wait_for_text("Level: 1  Gold: 0", 10000)) << session.screen();
 }
 
+TEST(startup_e2e, a_score_request_with_a_second_word_starts_a_new_game) {
+    terminal_session session;
+    session.start({"-s", "x"}, {{"SEED", "7"}});
+    EXPECT_TRUE(session.wait_for_text("Hello tester, just a moment while I dig the dungeon...")) << session.screen();
+    EXPECT_TRUE(session.wait_for_text("Level: 1  Gold: 0", 10000)) << session.screen();
+}
+
 TEST(startup_e2e, too_small_terminals_are_refused_with_status_one) {
     struct small_case { int cols, lines; const char* first; const char* second; };
     for (small_case c : {small_case{60, 24, "Sorry, but your terminal window has too few columns.",

@@ -40,6 +40,15 @@ TEST(wizard_e2e, the_right_password_greets_the_wizard_and_opens_the_commands) {
     EXPECT_TRUE(session.wait_for_text("Food left: ")) << session.screen();
 }
 
+TEST(wizard_e2e, a_seed_that_is_no_number_gives_dungeon_zero) {
+    terminal_session session;
+    session.start({""}, wizard_environment("abc"));
+    ASSERT_TRUE(session.wait_for_text("Wizard's password:")) << session.screen();
+    session.type(PASSWORD);
+    session.press("Enter");
+    EXPECT_TRUE(session.wait_for_text("welcome to dungeon #0")) << session.screen();
+}
+
 TEST(wizard_e2e, teleport_throws_away_the_keys_typed_ahead) {
     terminal_session session;
     session.start({""}, wizard_environment("606"));

@@ -8,7 +8,6 @@
 #include "core/scheduler.h"
 #include "display/message_line.h"
 #include "display/screen.h"
-#include "display/status_line.h"
 #include "effects/timed_effects.h"
 #include "items/item_tables.h"
 #include "monsters/monster_helpers.h"
@@ -191,19 +190,6 @@ TEST_F(timed_effects_test, starvation_comes_after_minus_850) {
     EXPECT_EQ(run_with_keys("", [] { hunger_daemon(0); }), 0);
 }
 
-TEST_F(timed_effects_test, the_status_line_names_the_hunger) {
-    struct case_row {
-        int level;
-        const char* word;
-    };
-    for (case_row c : {case_row{1, "Hungry"}, case_row{2, "Weak"}, case_row{3, "Faint"}}) {
-        game.hunger_level = c.level;
-        update_status_line();
-        std::string line = status_line();
-        EXPECT_EQ(line.substr(line.size() - std::string(c.word).size()), c.word);
-    }
-}
-
 TEST_F(timed_effects_test, wanderers_come_after_the_wait_on_a_roll_of_four) {
     start_fuse(wanderer_wait, 0, 3, PHASE_AFTER);
     for (int i = 0; i < 3; ++i) run_fuses(PHASE_AFTER);
@@ -256,6 +242,25 @@ TEST_F(timed_effects_test, curing_blindness_stops_its_fuse_and_sight_cannot_be_c
     show_message("");
     end_blindness(0);
     EXPECT_EQ(message_line(), "");
+}
+
+TEST_F(timed_effects_test, sight_coming_back_redraws_a_room_but_not_a_passage) {
+    // In the lit room the room is drawn again.
+    clear_window();
+    game.player.creature.flags |= CR_BLIND;
+    run_with_keys("", [] { end_blindness(0); });
+    EXPECT_EQ(message_line(), "The veil of darkness lifts");
+    EXPECT_EQ(row(5).substr(5, 16), "----------------");
+    EXPECT_EQ(row(7).substr(5, 16), "|..............|");
+
+    // In a passage there is no room to enter.
+    clear_window();
+    reset_message_line();
+    game.player.creature.room_ref = &game.passage_table[1];
+    game.player.creature.flags |= CR_BLIND;
+    run_with_keys("", [] { end_blindness(0); });
+    EXPECT_FALSE(game.player.creature.flags & CR_BLIND);
+    EXPECT_EQ(message_line(), "The veil of darkness lifts");
 }
 
 TEST_F(timed_effects_test, an_invisible_monster_in_view_is_erased_when_sight_fades) {

@@ -3,6 +3,7 @@
 #include "core/game_state.h"
 #include "core/text.h"
 #include "display/message_line.h"
+#include "display/status_line.h"
 #include "items/food.h"
 #include "items/item_tables.h"
 #include "items/pack.h"
@@ -40,11 +41,16 @@ TEST_F(food_test, a_meal_on_an_empty_stomach_starts_from_zero) {
     add_to_pack(make_item(FOOD, F_RATION), true);
     game.stomach_turns = -500;
     game.hunger_level = 3;
+    game.player.creature.stats = game.peak_stats;
+    update_status_line();
+    ASSERT_NE(status_line().find("Faint"), std::string::npos) << status_line();
     game.rng_seed = seed_for(false);
     meal expected = predict(game.rng_seed);
     run_with_keys("a", eat_command);
     EXPECT_EQ(game.stomach_turns, expected.turns);
     EXPECT_EQ(game.hunger_level, 0);
+    update_status_line();
+    EXPECT_EQ(status_line().find("Faint"), std::string::npos) << status_line();
     EXPECT_EQ(message_line(), "Yum, that tasted good");
     EXPECT_EQ(game.pack_count, 0);
     EXPECT_EQ(game.player.creature.carried, nullptr);

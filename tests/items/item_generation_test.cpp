@@ -245,15 +245,18 @@ TEST_F(item_generation_test, only_one_genocide_scroll_is_made) {
 
 TEST_F(item_generation_test, bonus_rings_are_never_plus_zero) {
     allow_only(game.thing_kinds, THING_RING);
-    allow_only(game.ring_kinds, R_PROTECTION);
-    std::set<int> seen;
-    for (int i = 0; i < 60; ++i) {
-        entity* ring = make();
-        int bonus = ring->item.ac_or_charges;
-        seen.insert(bonus);
-        EXPECT_EQ(bonus == -1, (ring->item.flags & IT_CURSED) != 0);
+    for (int kind : {int{R_PROTECTION}, int{R_ADD_STRENGTH}, int{R_DEXTERITY}, int{R_INCREASE_DAMAGE}}) {
+        allow_only(game.ring_kinds, kind);
+        std::set<int> seen;
+        for (int i = 0; i < 60; ++i) {
+            entity* ring = make();
+            ASSERT_EQ(ring->item.kind, kind);
+            int bonus = ring->item.ac_or_charges;
+            seen.insert(bonus);
+            EXPECT_EQ(bonus == -1, (ring->item.flags & IT_CURSED) != 0) << kind;
+        }
+        EXPECT_EQ(seen, (std::set<int>{-1, 1, 2})) << kind;
     }
-    EXPECT_EQ(seen, (std::set<int>{-1, 1, 2}));
 }
 
 TEST_F(item_generation_test, aggravation_and_teleport_rings_are_cursed_and_others_keep_eleven) {

@@ -180,6 +180,44 @@ TEST_F(monster_creation_test, removal_restores_the_square_and_retargets_follower
     EXPECT_EQ(hunter->creature.target, &game.player.creature.location);
 }
 
+TEST_F(monster_creation_test, a_wanderer_comes_only_to_a_free_floor_square_outside_the_players_room) {
+    // With the player's room the only one, there is nowhere to come to.
+    int records = entity_count;
+    for (int i = 0; i < 5; ++i) spawn_wanderer();
+    EXPECT_EQ(game.level_monsters, nullptr);
+    EXPECT_EQ(entity_count, records);
+
+    // A second room of nine floor squares, one of them taken by a kobold.
+    room& small = game.room_table[1];
+    small = room{};
+    small.location = at(40, 5);
+    small.size = at(5, 5);
+    for (int x = 40; x < 45; ++x)
+        for (int y = 5; y < 10; ++y)
+            game.map_chars[x][y] = (y == 5 || y == 9) ? '-' : (x == 40 || x == 44) ? '|' : '.';
+    place_monster('K', 42, 7);
+    for (int i = 0; i < 30; ++i) spawn_wanderer();
+
+    std::set<std::pair<int, int>> squares;
+    int monsters = 0;
+    for (entity* m = game.level_monsters; m != nullptr; m = m->next) {
+        map_pos p = m->creature.location;
+        ++monsters;
+        squares.insert({p.x, p.y});
+        EXPECT_GE(p.x, 41);
+        EXPECT_LE(p.x, 43);
+        EXPECT_GE(p.y, 6);
+        EXPECT_LE(p.y, 8);
+        EXPECT_EQ(monster_on(p), m);
+        if (p == at(42, 7)) continue;
+        EXPECT_TRUE(m->creature.flags & CR_AWAKE) << m->creature.letter;
+        EXPECT_EQ(m->creature.target, &game.player.creature.location);
+    }
+    // Every free square filled, no two monsters on one, the rest given up.
+    EXPECT_EQ(monsters, 9);
+    EXPECT_EQ(squares.size(), 9u);
+}
+
 TEST_F(monster_creation_test, wipe_out_removes_the_kind_and_blanks_its_letters) {
     place_monster('S', 12, 8);
     place_monster('S', 14, 9);

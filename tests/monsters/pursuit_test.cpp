@@ -129,9 +129,7 @@ TEST_F(pursuit_test, a_monster_with_no_closer_neighbour_stays_put) {
 
 TEST_F(pursuit_test, beside_the_player_the_step_is_an_attack) {
     entity* kobold = awake_monster('K', 12, 8);
-    map_pos target = player_spot();
     game.player.creature.location = at(11, 8);
-    target = player_spot();
     EXPECT_FALSE(pick_chase_step(kobold, &game.player.creature.location));
     EXPECT_EQ(game.chase_step, at(11, 8));
     msg_column = 0;
@@ -230,7 +228,7 @@ TEST_F(pursuit_test, sleeping_monsters_stay) {
     EXPECT_EQ(kobold->creature.location, at(44, 8));
 }
 
-TEST_F(pursuit_test, a_bat_flutters_half_the_time) {
+TEST_F(pursuit_test, a_bat_flutters_half_the_time_a_stalker_one_time_in_five) {
     struct case_row {
         char letter;
         int lowest, highest;

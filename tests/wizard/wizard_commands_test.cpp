@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "core/entity_list.h"
@@ -34,13 +35,27 @@ constexpr const char* PASSWORD = "mage5";
 
 // Wizard mode opens with PASSWORD while the test runs. It is shorter than the
 // eight characters the hash looks at, so that a key left over changes it.
+// A hash the environment held before is put back afterwards.
 class configured_password {
 public:
     configured_password() {
+        if (const char* old = std::getenv(NAME)) saved_ = old;
         crypt_data data{};
-        setenv("GROLT_WIZARD_HASH", crypt_r(PASSWORD, "Wz", &data), 1);
+        setenv(NAME, crypt_r(PASSWORD, "Wz", &data), 1);
     }
-    ~configured_password() { unsetenv("GROLT_WIZARD_HASH"); }
+    ~configured_password() {
+        if (saved_) {
+            setenv(NAME, saved_->c_str(), 1);
+        } else {
+            unsetenv(NAME);
+        }
+    }
+    configured_password(const configured_password&) = delete;
+    configured_password& operator=(const configured_password&) = delete;
+
+private:
+    static constexpr const char* NAME = "GROLT_WIZARD_HASH";
+    std::optional<std::string> saved_;
 };
 
 TEST_F(wizard_commands_test, wizard_keys_are_illegal_in_normal_play) {
