@@ -22,6 +22,24 @@ void append_message(const char* format, va_list args) {
     append_formatted(message_text, MESSAGE_SIZE, pending_length, format, args);
 }
 
+// The message line is one screen line: a longer message is shown cut and
+// "--More--" is kept on the line, so nothing spills into the map, which the
+// game reads back from the screen. (The line is cleared before it is
+// written: a full line leaves the cursor at the start of the next one.)
+constexpr const char* MORE_PROMPT = "--More--";
+constexpr int MORE_WIDTH = 8;
+
+int more_column() {
+    int last = screen_cols() - MORE_WIDTH;
+    return msg_column < last ? msg_column : last;
+}
+
+void put_message_line(const char* text) {
+    char line[MAP_COLS + 1];
+    copy_text(line, text, static_cast<std::size_t>(screen_cols()) + 1);
+    put_text(0, 0, line);
+}
+
 }  // namespace
 
 void show_message(const char* format, ...) {
@@ -51,15 +69,15 @@ void end_message() {
     }
     if (msg_column != 0) {
         refresh_view(false);
-        put_text(0, msg_column, "--More--");
+        put_text(0, more_column(), MORE_PROMPT);
         refresh_window();
         wait_for_key(window_id::main, ' ');
     }
     unsigned char first = static_cast<unsigned char>(message_text[0]);
     if (std::islower(first) && message_text[1] != ')')
         message_text[0] = static_cast<char>(std::toupper(first));
-    put_text(0, 0, message_text);
-    clear_to_line_end();
+    clear_line(0);
+    put_message_line(message_text);
     msg_column = static_cast<int>(std::strlen(message_text));
     pending_length = 0;
     message_text[0] = '\0';

@@ -4,6 +4,7 @@
 
 #include "core/game_state.h"
 #include "display/message_line.h"
+#include "display/screen.h"
 #include "support/game_fixture.h"
 
 namespace {
@@ -32,6 +33,18 @@ TEST_F(message_line_test, more_prompt_stands_right_after_the_first_message) {
     show_message("the bat hits");
     run_with_keys("", [] { show_message("again"); });
     EXPECT_EQ(message_line(), "The bat hits--More--");
+}
+
+TEST_F(message_line_test, a_message_longer_than_the_line_never_spills_into_the_map) {
+    make_one_room_level();
+    put_text(1, 0, "#####");
+    std::string long_text(100, 'w');
+    show_message("%s", long_text.c_str());
+    EXPECT_EQ(row(0), std::string("W") + std::string(79, 'w'));
+    EXPECT_EQ(row(1).substr(0, 6), "##### ");
+    run_with_keys("", [] { show_message("next"); });
+    EXPECT_EQ(row(0), std::string("W") + std::string(71, 'w') + "--More--");
+    EXPECT_EQ(row(1).substr(0, 6), "##### ");
 }
 
 TEST_F(message_line_test, built_up_text_is_shown_once_and_survives_a_clear) {
