@@ -235,6 +235,12 @@ void play_game() {
 }
 
 void fatal_exit(const char* message) {
+    // Start-up may fail before curses runs; the message then goes to the
+    // standard output.
+    if (!curses_active()) {
+        std::printf("%s", message);
+        end_process(0);
+    }
     clear_window();
     put_text(screen_lines() - 2, 0, message);
     refresh_window();
