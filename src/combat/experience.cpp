@@ -1,5 +1,7 @@
 #include "combat/experience.h"
 
+#include <cstdint>
+
 #include "core/game_state.h"
 #include "core/random.h"
 #include "display/message_line.h"
@@ -29,8 +31,10 @@ void update_player_level() {
     stats.level = static_cast<int8_t>(new_level);
     if (new_level <= old_level) return;
     int gain = roll(new_level - old_level, 10);
-    // The maximum is an 8-bit field and wraps as one.
-    stats.max_hit_points = static_cast<int8_t>(stats.max_hit_points + gain);
+    // The maximum is an 8-bit field; wrapping would make it negative and kill
+    // the player at the next blow, so it stops at the largest value it holds.
+    int raised = stats.max_hit_points + gain;
+    stats.max_hit_points = static_cast<int8_t>(raised > INT8_MAX ? INT8_MAX : raised);
     stats.hit_points = static_cast<int16_t>(stats.hit_points + gain);
     if (stats.hit_points > stats.max_hit_points) stats.hit_points = stats.max_hit_points;
     show_message("welcome to level %d", new_level);

@@ -57,6 +57,24 @@ TEST_F(experience_test, hit_points_never_rise_above_the_new_maximum) {
     EXPECT_EQ(stats().hit_points, stats().max_hit_points);
 }
 
+// The maximum lives in a signed byte; a strong player reaching the top levels
+// must not see it wrap to a negative value, which would kill at the next blow.
+TEST_F(experience_test, the_maximum_stops_at_the_largest_value_its_field_holds) {
+    stats().level = 19;
+    stats().max_hit_points = 125;
+    stats().hit_points = 100;
+    stats().experience = 2621440;
+    game.rng_seed = 99;
+    int gain = roll(1, 10);
+    ASSERT_GT(125 + gain, 127);
+    game.rng_seed = 99;
+    update_player_level();
+    EXPECT_EQ(stats().level, 20);
+    EXPECT_EQ(stats().max_hit_points, 127);
+    EXPECT_EQ(stats().hit_points, 100 + gain);
+    EXPECT_EQ(message_line(), "Welcome to level 20");
+}
+
 TEST_F(experience_test, falling_below_a_threshold_lowers_the_level_silently) {
     stats().level = 5;
     stats().experience = 20;
