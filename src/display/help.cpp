@@ -1,5 +1,6 @@
 #include "display/help.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdio>
@@ -72,6 +73,20 @@ static_assert(help_table.size() == 47);
 constexpr int HELP_COLUMN_LINES = 23;
 constexpr int SECOND_COLUMN = 40;
 
+// The widest line of the table: the key's printable form (a control key
+// shows as two characters) and its text.
+constexpr int widest_help_line() {
+    int widest = 0;
+    for (const help_entry& entry : help_table) {
+        if (entry.key == 0) break;
+        int width = entry.key < ' ' ? 2 : 1;
+        for (const char* c = entry.text; *c != '\0'; ++c) ++width;
+        widest = std::max(widest, width);
+    }
+    return widest;
+}
+constexpr int HELP_LINE_WIDTH = widest_help_line();
+
 struct screen_name {
     int key;
     const char* name;
@@ -112,20 +127,36 @@ const char* screen_name_of(int key) {
     return "unknown character";
 }
 
+void wait_for_space_on_help() {
+    put_text(screen_lines() - 1, 0, "--Press space to continue--", window_id::overlay);
+    refresh_window(window_id::overlay);
+    wait_for_key(window_id::overlay, ' ');
+}
+
+// Two columns of 23 lines fill one page of a full-size screen. A shorter or
+// narrower screen would lose lines under the prompt or wrap the second
+// column into the first, so there the help runs over several pages of as
+// many lines and columns as fit.
 void show_all_help() {
+    int column_lines = std::min(HELP_COLUMN_LINES, screen_lines() - 1);
+    int columns = screen_cols() >= SECOND_COLUMN + HELP_LINE_WIDTH ? 2 : 1;
+    int page_lines = column_lines * columns;
     clear_window(window_id::overlay);
     int index = 0;
     for (const help_entry& entry : help_table) {
         if (entry.key == 0) break;
+        if (index == page_lines) {
+            wait_for_space_on_help();
+            clear_window(window_id::overlay);
+            index = 0;
+        }
         char line[NAME_SIZE];
         std::snprintf(line, sizeof line, "%s%s", printable_form(entry.key), entry.text);
-        int column = index < HELP_COLUMN_LINES ? 0 : SECOND_COLUMN;
-        put_text(index % HELP_COLUMN_LINES, column, line, window_id::overlay);
+        int column = index < column_lines ? 0 : SECOND_COLUMN;
+        put_text(index % column_lines, column, line, window_id::overlay);
         ++index;
     }
-    put_text(screen_lines() - 1, 0, "--Press space to continue--", window_id::overlay);
-    refresh_window(window_id::overlay);
-    wait_for_key(window_id::overlay, ' ');
+    wait_for_space_on_help();
     move_cursor(0, 0);
     clear_to_line_end();
     touch_window();

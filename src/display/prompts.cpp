@@ -18,7 +18,17 @@ int shown_width(char ch) {
     return static_cast<int>(std::strlen(printable_form(static_cast<unsigned char>(ch))));
 }
 
+// The answer stays on the prompt's line: a character that would reach the
+// line's last column is refused, since the cursor would then wrap and the
+// line below (the map, on the main screen) would be written over.
+bool fits_on_line(int width, window_id w) { return cursor_col(w) + width < window_cols(w); }
+
 void show_typed(char ch, window_id w) { add_text(printable_form(static_cast<unsigned char>(ch)), w); }
+
+// Shows as much of a text as fits on the rest of the line.
+void show_fitting(const char* text, window_id w) {
+    for (; *text != '\0' && fits_on_line(shown_width(*text), w); ++text) show_typed(*text, w);
+}
 
 // Steps the cursor back over shown text, onto the line above when the text
 // had wrapped.
@@ -84,11 +94,11 @@ int get_text(char* target, window_id w) {
             break;
         } else if (count == 0 && key == '~') {
             const char* home = home_folder_path();
-            while (count < TEXT_LIMIT && home[count] != '\0') {
+            while (count < TEXT_LIMIT && home[count] != '\0' && fits_on_line(shown_width(home[count]), w)) {
                 typed[count] = home[count];
                 show_typed(typed[count++], w);
             }
-        } else if (count < TEXT_LIMIT && is_printable(key)) {
+        } else if (count < TEXT_LIMIT && is_printable(key) && fits_on_line(1, w)) {
             typed[count++] = static_cast<char>(key);
             show_typed(static_cast<char>(key), w);
         } else {
@@ -99,7 +109,7 @@ int get_text(char* target, window_id w) {
     }
     if (count > 0) copy_printable(target, typed, count);
     move_cursor(start_row, start_col, w);
-    add_text(target, w);
+    show_fitting(target, w);
     add_char('\n', w);
     refresh_window(w);
     if (w == window_id::main) msg_column += count;

@@ -397,7 +397,10 @@ void add_line(const char* format, const char* argument) {
     }
     if (lines_shown == 0 && format[0] == '\0') return;
     format_line(last_line, format, argument);
-    put_text(lines_shown, 0, last_line, window_id::overlay);
+    // A line wider than a narrow screen would wrap onto the next one.
+    char shown[NAME_BUFFER_SIZE];
+    copy_text(shown, last_line, static_cast<std::size_t>(screen_cols()) + 1);
+    put_text(lines_shown, 0, shown, window_id::overlay);
     ++lines_shown;
 }
 

@@ -67,6 +67,27 @@ TEST_F(help_test, star_fills_two_columns_of_twenty_three_lines) {
     }
 }
 
+TEST_F(help_test, star_on_the_smallest_screen_pages_one_column_without_losing_lines) {
+    terminal.close();
+    terminal.open(22, 70);
+    run_with_keys("*", help_command);
+    EXPECT_EQ(trimmed(terminal.overlay_row(0)), "?       prints help");
+    EXPECT_EQ(trimmed(terminal.overlay_row(20)), "z<dir>  zap a wand in a direction");
+    EXPECT_EQ(trimmed(terminal.overlay_row(21)), "--Press space to continue--");
+
+    run_with_keys("* ", help_command);
+    EXPECT_EQ(trimmed(terminal.overlay_row(0)), "^<dir>  identify trap type");
+    EXPECT_EQ(trimmed(terminal.overlay_row(17)), "D       recall what's been discovered");
+    EXPECT_EQ(trimmed(terminal.overlay_row(18)), "o       examine/set options");
+    EXPECT_EQ(trimmed(terminal.overlay_row(20)), "^R       repeat last message");
+
+    run_with_keys("*  ", help_command);
+    EXPECT_EQ(trimmed(terminal.overlay_row(0)), "^[       cancel command");
+    EXPECT_EQ(trimmed(terminal.overlay_row(3)), "Q       quit");
+    EXPECT_EQ(trimmed(terminal.overlay_row(4)), "");
+    EXPECT_EQ(trimmed(terminal.overlay_row(21)), "--Press space to continue--");
+}
+
 TEST_F(help_test, star_waits_for_space_then_clears_the_question) {
     bool returned = false;
     run_with_keys("*x\n", [&] {

@@ -113,6 +113,21 @@ TEST_F(prompts_test, fifty_characters_at_most) {
     EXPECT_EQ(std::string(target.text), std::string(49, 'a') + "z");
 }
 
+TEST_F(prompts_test, on_a_narrow_screen_the_answer_stops_before_the_line_end) {
+    terminal.close();
+    terminal.open(22, 70);
+    put_text(1, 0, "|....|");
+    put_text(0, 0, "What do you want to call it? ");
+    msg_column = 29;
+    guarded_text target = holding("");
+    int result = -1;
+    run_with_keys(std::string(50, 'a') + "\r", [&] { result = get_text(target.text); });
+    EXPECT_EQ(result, TEXT_ACCEPTED);
+    EXPECT_EQ(std::string(target.text), std::string(40, 'a'));
+    EXPECT_EQ(row(0), "What do you want to call it? " + std::string(40, 'a') + " ");
+    EXPECT_EQ(row(1).substr(0, 6), "|....|");
+}
+
 TEST_F(prompts_test, tilde_first_inserts_the_home_folder) {
     set_home_folder("/home/tester/");
     guarded_text target = holding("");

@@ -184,6 +184,19 @@ TEST_F(identification_test, long_lists_turn_pages) {
     EXPECT_EQ(overlay(23), "--Press space to continue--");
 }
 
+TEST_F(identification_test, a_line_wider_than_a_narrow_screen_is_cut_not_wrapped) {
+    terminal.close();
+    terminal.open(22, 70);
+    std::string wide(75, 'w');
+    run_with_keys("", [&] {
+        add_line("%s", wide.c_str());
+        add_line("%s", "x");
+        end_line();
+    });
+    EXPECT_EQ(overlay(0), std::string(70, 'w'));
+    EXPECT_EQ(overlay(1), "x");
+}
+
 TEST_F(identification_test, a_full_first_page_waits_before_the_next_line) {
     run_with_keys("", [] {
         for (int i = 0; i < 30; ++i) add_line("%s", std::to_string(i).c_str());

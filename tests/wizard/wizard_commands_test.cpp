@@ -232,6 +232,7 @@ TEST_F(wizard_commands_test, ctrl_d_goes_down_and_ctrl_u_comes_back_up) {
     wizard_play(key_text(CTRL('U')));
     EXPECT_EQ(game.depth, 1);
     EXPECT_NE(level_text(), again) << "a fresh level all the same";
+    EXPECT_NE(status_line().find("Level: 1"), std::string::npos) << "the cleared screen gets its status line back";
 }
 
 TEST_F(wizard_commands_test, teleport_lands_on_free_room_floor_and_draws_the_player) {
