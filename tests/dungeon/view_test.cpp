@@ -117,6 +117,34 @@ TEST_F(view_test, sensed_monsters_stay_on_the_picture_of_a_room_left) {
     EXPECT_EQ(kobold->creature.under_char, '.');
 }
 
+// A sleeping hostile monster wakes two times in three when the player comes
+// into its room or leaves it, lit or dark; a blind player rouses nobody.
+TEST_F(view_test, coming_and_going_wakes_the_hostile_monsters_of_the_room) {
+    auto wakes_in_300 = [](int x, int y, const auto& visit) {
+        int woken = 0;
+        for (int i = 0; i < 300; ++i) {
+            entity* snake = put_monster(x, y, 'S');
+            snake->creature.flags = CR_HOSTILE;
+            visit();
+            woken += (snake->creature.flags & CR_AWAKE) != 0;
+            monster_on(at(x, y)) = nullptr;
+            list_detach(game.level_monsters, snake);
+            discard_entity(snake);
+        }
+        return woken;
+    };
+    auto enter_lit = [] { place_player_at(9, 3); enter_room(at(9, 3)); };
+    auto enter_dark = [] { place_player_at(20, 3); enter_room(at(20, 3)); };
+    auto leave_lit = [] { place_player_at(9, 3); game.player.creature.room_ref = &game.room_table[0]; leave_room(at(10, 3)); };
+    for (int woken : {wakes_in_300(6, 3, enter_lit), wakes_in_300(25, 3, enter_dark), wakes_in_300(6, 3, leave_lit)}) {
+        EXPECT_GT(woken, 160);
+        EXPECT_LT(woken, 240);
+    }
+    game.player.creature.flags |= CR_BLIND;
+    EXPECT_EQ(wakes_in_300(6, 3, enter_lit), 0);
+    EXPECT_EQ(wakes_in_300(6, 3, leave_lit), 0);
+}
+
 TEST_F(view_test, blind_player_sees_only_the_own_square) {
     game.player.creature.flags |= CR_BLIND;
     put_char(2, 4, ' ');
