@@ -13,6 +13,7 @@
 #include "dungeon/level_builder.h"
 #include "dungeon/level_map.h"
 #include "dungeon/rooms.h"
+#include "dungeon/view.h"
 #include "support/game_fixture.h"
 
 namespace {
@@ -327,6 +328,29 @@ TEST_F(level_generation_test, lit_starting_room_is_drawn_with_the_player) {
             char expected = x == p.x && y == p.y ? '@' : shown_at(x, y);
             EXPECT_EQ(row(y)[x], expected) << x << "," << y;
         }
+}
+
+}  // namespace
+
+namespace {
+
+// A player who senses monsters sees those of a new level at once, in
+// standout where they cannot be seen, without any turn passing.
+TEST_F(level_generation_test, sensing_player_sees_the_monsters_of_a_new_level) {
+    int sensed = 0;
+    start_new_game(1);
+    game.player.creature.flags |= CR_DETECTS_MONSTERS;
+    for (int seed = 1; seed <= 20; ++seed) {
+        build(seed, 8);
+        for (entity* monster = game.level_monsters; monster != nullptr; monster = monster->next) {
+            map_pos p = monster->creature.location;
+            if (can_see_monster(monster)) continue;
+            ++sensed;
+            EXPECT_EQ(char_at(p.y, p.x), monster->creature.letter) << "dungeon " << seed;
+            EXPECT_TRUE(standout_at(p.y, p.x)) << "dungeon " << seed;
+        }
+    }
+    EXPECT_GT(sensed, 10) << "too few monsters out of sight to show anything";
 }
 
 }  // namespace
