@@ -58,4 +58,33 @@ TEST(startup_e2e, same_seed_shows_the_same_first_screen) {
     EXPECT_EQ(screens[0], screens[1]);
 }
 
+TEST(startup_e2e, redraw_paints_a_blanked_screen_again) {
+    terminal_session session;
+    session.start({"-u", "Ede", "x"}, {{"SEED", "5"}});
+    ASSERT_TRUE(session.wait_for_text("Level: 1", 10000)) << session.screen();
+    std::string before = session.screen();
+    session.reset_terminal();
+    ASSERT_FALSE(session.wait_for_text("Level: 1", 300)) << "the reset did not blank the screen";
+    session.press("C-l");
+    EXPECT_TRUE(session.wait_for_text("Level: 1"));
+    EXPECT_EQ(session.screen(), before);
+}
+
+TEST(startup_e2e, a_lone_escape_answers_at_once) {
+    terminal_session session;
+    session.start({}, {{"SEED", "5"}});
+    ASSERT_TRUE(session.wait_for_text("Level: 1", 10000)) << session.screen();
+    session.type("Q");
+    ASSERT_TRUE(session.wait_for_text("Really quit?"));
+    session.press("Escape");
+    // No further key comes: the reader must not hold the Escape waiting for one.
+    bool cleared = false;
+    for (int i = 0; i < 20 && !cleared; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        cleared = session.screen().find("Really quit?") == std::string::npos;
+    }
+    EXPECT_TRUE(cleared) << session.screen();
+    EXPECT_FALSE(session.wait_for_exit(200).has_value());
+}
+
 }  // namespace

@@ -50,6 +50,8 @@ public:
 
     void type(const std::string& keys) { tmux("send-keys -l -t 0 " + quote(keys)); }
     void press(const std::string& key_name) { tmux("send-keys -t 0 " + key_name); }
+    // Resets the terminal under the game, which blanks the whole screen.
+    void reset_terminal() { tmux("send-keys -R -t 0"); }
 
     std::string screen() {
         std::string path = (folder_ / "screen").string();
