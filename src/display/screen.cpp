@@ -12,6 +12,16 @@ void (*input_exhausted)() = nullptr;
 
 WINDOW* win(window_id w) { return w == window_id::overlay && overlay_win != nullptr ? overlay_win : stdscr; }
 
+// A square's character and attributes, read without moving the cursor.
+chtype cell_at(int row, int col, window_id w) {
+    WINDOW* window = win(w);
+    int y = getcury(window);
+    int x = getcurx(window);
+    chtype shown = mvwinch(window, row, col);
+    wmove(window, y, x);
+    return shown;
+}
+
 }  // namespace
 
 int screen_lines() { return capped_lines; }
@@ -34,23 +44,9 @@ void put_standout_char(int row, int col, char ch, window_id w) {
     wstandend(win(w));
 }
 
-char char_at(int row, int col, window_id w) {
-    WINDOW* window = win(w);
-    int y = getcury(window);
-    int x = getcurx(window);
-    chtype shown = mvwinch(window, row, col);
-    wmove(window, y, x);
-    return static_cast<char>(shown & A_CHARTEXT);
-}
+char char_at(int row, int col, window_id w) { return static_cast<char>(cell_at(row, col, w) & A_CHARTEXT); }
 
-bool standout_at(int row, int col, window_id w) {
-    WINDOW* window = win(w);
-    int y = getcury(window);
-    int x = getcurx(window);
-    chtype shown = mvwinch(window, row, col);
-    wmove(window, y, x);
-    return (shown & A_STANDOUT) != 0;
-}
+bool standout_at(int row, int col, window_id w) { return (cell_at(row, col, w) & A_STANDOUT) != 0; }
 
 void move_cursor(int row, int col, window_id w) { wmove(win(w), row, col); }
 int cursor_row(window_id w) { return getcury(win(w)); }

@@ -11,8 +11,6 @@
 
 namespace {
 
-map_pos at(int x, int y) { return map_pos{static_cast<int8_t>(x), static_cast<int8_t>(y)}; }
-
 class draw_order_test : public game_fixture {
 protected:
     void SetUp() override {

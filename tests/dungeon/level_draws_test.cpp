@@ -44,13 +44,6 @@ void restore_counters(const item_counters& c) {
     game.next_group = c.next_group;
 }
 
-void drop_level_lists() {
-    for (entity* monster = game.level_monsters; monster != nullptr; monster = monster->next)
-        free_list(monster->creature.carried);
-    free_list(game.level_monsters);
-    free_list(game.level_items);
-}
-
 map_pos replay_spot() {
     int index;
     do {
@@ -110,7 +103,7 @@ TEST_F(level_draws_test, stairs_traps_and_player_follow_the_items_draw_by_draw) 
             item_counters counters = save_counters();
 
             // By hand: the generators of the earlier steps, then the tail.
-            drop_level_lists();
+            free_level_lists();
             lay_out_map({}, {});
             game.rng_seed = seed;
             make_rooms();
@@ -136,7 +129,7 @@ TEST_F(level_draws_test, smallest_treasure_room_holds_two_or_three_items_and_at_
     bool saw_two = false, saw_three = false, saw_four_guards = false;
     for (int seed = 1; seed <= 60; ++seed) {
         SCOPED_TRACE(testing::Message() << "seed " << seed);
-        drop_level_lists();
+        free_level_lists();
         lay_out_map({"", "", "", "          ----", "          |..|", "          |..|", "          ----"},
                     {{10, 3, 4, 4}});
         game.depth = 6;

@@ -29,8 +29,6 @@ protected:
     }
 };
 
-map_pos at(int x, int y) { return map_pos{static_cast<int8_t>(x), static_cast<int8_t>(y)}; }
-
 TEST_F(level_map_test, door_belongs_to_its_room_and_passage_square_to_its_passage) {
     EXPECT_EQ(room_at(at(7, 4)), &game.room_table[0]);
     EXPECT_EQ(room_at(at(5, 4)), &game.room_table[0]);

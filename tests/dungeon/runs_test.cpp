@@ -8,8 +8,6 @@
 
 namespace {
 
-map_pos at(int x, int y) { return map_pos{static_cast<int8_t>(x), static_cast<int8_t>(y)}; }
-
 // A lit room with one door; its passage runs right and has a side branch up
 // at column 14.
 const std::vector<std::string> branching_passage = {

@@ -13,8 +13,6 @@
 
 namespace {
 
-map_pos at(int x, int y) { return map_pos{static_cast<int8_t>(x), static_cast<int8_t>(y)}; }
-
 const std::vector<std::string> one_room = {
     "",
     "  --------        ",

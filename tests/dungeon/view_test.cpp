@@ -11,8 +11,6 @@
 
 namespace {
 
-map_pos at(int x, int y) { return map_pos{static_cast<int8_t>(x), static_cast<int8_t>(y)}; }
-
 // Room 0 at the left is lit, room 1 at the right is dark.
 const std::vector<std::string> two_rooms = {
     "",

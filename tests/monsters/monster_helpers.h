@@ -1,6 +1,8 @@
 // Small tools shared by the monster, combat and timer tests.
 #pragma once
 
+#include "support/game_fixture.h"
+
 #include <functional>
 
 #include "core/entity_list.h"
@@ -35,6 +37,5 @@ inline entity* place_monster(char letter, int x, int y) {
     return monster;
 }
 
-inline map_pos at(int x, int y) { return map_pos{static_cast<int8_t>(x), static_cast<int8_t>(y)}; }
 
 inline void give_player_starting_stats() { game.player.creature.stats = game.peak_stats; }

@@ -53,15 +53,21 @@ void game_fixture::make_one_room_level() {
         passage.flags = RM_DARK | RM_ABSENT;
     }
     room& r = game.room_table[0];
-    r = room{};
-    r.location = map_pos{5, 5};
-    r.size = map_pos{16, 8};
-    for (int x = 5; x < 21; ++x)
-        for (int y = 5; y < 13; ++y)
-            game.map_chars[x][y] = (y == 5 || y == 12) ? '-' : (x == 5 || x == 20) ? '|' : '.';
+    carve_plain_room(r, at(5, 5), at(16, 8));
     game.player.creature.location = map_pos{10, 8};
     game.player.creature.room_ref = &r;
     game.player.creature.flags |= CR_AWAKE;
+}
+
+void game_fixture::carve_plain_room(room& r, map_pos corner, map_pos size) {
+    r = room{};
+    r.location = corner;
+    r.size = size;
+    int right = corner.x + size.x - 1;
+    int bottom = corner.y + size.y - 1;
+    for (int x = corner.x; x <= right; ++x)
+        for (int y = corner.y; y <= bottom; ++y)
+            game.map_chars[x][y] = (y == corner.y || y == bottom) ? '-' : (x == corner.x || x == right) ? '|' : '.';
 }
 
 std::optional<int> game_fixture::play(const std::string& keys) {

@@ -9,7 +9,11 @@
 #include <string>
 
 #include "core/process_exit.h"
+#include "core/records.h"
 #include "support/virtual_terminal.h"
+
+// A square given as column and row.
+inline map_pos at(int x, int y) { return map_pos{static_cast<int8_t>(x), static_cast<int8_t>(y)}; }
 
 class game_fixture : public ::testing::Test {
 protected:
@@ -21,6 +25,8 @@ protected:
     // A level of one lit room (walls at columns 5..20, rows 5..12, the other
     // eight rooms missing) with the player at column 10, row 8.
     void make_one_room_level();
+    // Makes a lit room of walls and floor in `r` and draws it into the map.
+    static void carve_plain_room(room& r, map_pos corner, map_pos size);
     // Types the keys and runs turns until the game waits for a key that is not
     // there. Returns the exit status if the game ended on the way.
     std::optional<int> play(const std::string& keys);

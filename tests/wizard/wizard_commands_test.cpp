@@ -269,13 +269,7 @@ protected:
     void SetUp() override {
         wizard_commands_test::SetUp();
         make_one_room_level();
-        room& second = game.room_table[1];
-        second = room{};
-        second.location = map_pos{40, 3};
-        second.size = map_pos{10, 6};
-        for (int x = 40; x < 50; ++x)
-            for (int y = 3; y < 9; ++y)
-                game.map_chars[x][y] = (y == 3 || y == 8) ? '-' : (x == 40 || x == 49) ? '|' : '.';
+        carve_plain_room(game.room_table[1], at(40, 3), at(10, 6));
     }
 
     void stand_in_first_room() {
