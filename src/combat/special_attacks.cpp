@@ -2,6 +2,7 @@
 
 #include "items/item_tables.h"
 
+// Placeholder until the special attacks of single kinds are built.
 int special_hit(entity*) { return 0; }
 
 bool is_magic_item(entity* item) {

@@ -1,3 +1,4 @@
+// Placeholders until trap effects and searching are built; the kinds are real.
 #include "dungeon/traps.h"
 
 #include "dungeon/level_map.h"

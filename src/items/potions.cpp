@@ -4,6 +4,7 @@
 #include "display/screen.h"
 #include "dungeon/view.h"
 
+// Placeholder until drinking potions is built.
 void quaff_command() {}
 
 int detect_monsters(bool turning_off) {
