@@ -5,6 +5,7 @@
 #include "core/random.h"
 #include "display/message_line.h"
 #include "display/screen.h"
+#include "display/status_line.h"
 #include "dungeon/level_map.h"
 #include "dungeon/passages.h"
 #include "dungeon/rooms.h"
@@ -20,8 +21,11 @@ namespace {
 constexpr int AMULET_DEPTH = 26;
 constexpr int TREASURE_ITEMS_MAX = 8;
 
+// The cleared screen has no status line any more, so the next update draws
+// it even when none of its numbers changed (a new level at the same depth).
 void wipe_level() {
     clear_window();
+    reset_status_line();
     for (auto& column : game.map_chars) column.fill(' ');
     for (auto& column : game.map_flags) column.fill(PLACE_KNOWN);
     for (auto& column : game.monster_at) column.fill(nullptr);

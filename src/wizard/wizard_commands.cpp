@@ -13,7 +13,6 @@
 #include "display/message_line.h"
 #include "display/prompts.h"
 #include "display/screen.h"
-#include "display/status_line.h"
 #include "dungeon/level_builder.h"
 #include "dungeon/level_map.h"
 #include "dungeon/view.h"
@@ -112,12 +111,9 @@ void toggle_monster_detection() {
     detect_monsters((game.player.creature.flags & CR_DETECTS_MONSTERS) != 0);
 }
 
-// The new level clears the screen; the status line is drawn again even when
-// none of its numbers changed (Ctrl-U at the top level).
 void change_level(int step) {
     if (game.depth + step >= 1) game.depth += step;
     build_level();
-    reset_status_line();
 }
 
 void forget_guess(char* guess) { guess[0] = '\0'; }
