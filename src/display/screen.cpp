@@ -1,6 +1,8 @@
 #include "display/screen.h"
 
 #include <curses.h>
+#include <termios.h>
+#include <unistd.h>
 
 namespace {
 
@@ -9,6 +11,10 @@ WINDOW* overlay_win = nullptr;
 int capped_lines = 24;
 int capped_cols = 80;
 void (*input_exhausted)() = nullptr;
+// The terminal's modes as the game found them, for a signal handler to put
+// back without going through curses.
+struct termios modes_before_curses {};
+bool modes_saved = false;
 
 WINDOW* win(window_id w) { return w == window_id::overlay && overlay_win != nullptr ? overlay_win : stdscr; }
 
@@ -116,7 +122,14 @@ void start_curses() {
     // A lone Escape must come back at once; the key reader tells sequences
     // apart itself.
     set_escdelay(25);
+    modes_saved = tcgetattr(STDIN_FILENO, &modes_before_curses) == 0;
     initscr();
+}
+
+void restore_terminal_from_handler() {
+    if (!modes_saved) return;
+    tcflow(STDIN_FILENO, TCOON);
+    tcsetattr(STDIN_FILENO, TCSANOW, &modes_before_curses);
 }
 
 void start_curses_on(const char* terminal_type, std::FILE* output, std::FILE* input) {

@@ -69,6 +69,9 @@ void create_overlay_window();
 void enable_keypad();
 void set_cbreak_noecho();
 void end_curses();
+// Safe inside a signal handler: puts back the terminal modes that start_curses
+// found, without curses and without waiting on a stopped terminal.
+void restore_terminal_from_handler();
 bool curses_active();
 int terminal_lines();
 int terminal_cols();
