@@ -26,6 +26,7 @@
 #include "persistence/endings.h"
 #include "persistence/options.h"
 #include "persistence/save_game.h"
+#include "persistence/scramble.h"
 #include "persistence/score_list.h"
 #include "platform/platform_services.h"
 #include "wizard/password_hash.h"
@@ -130,6 +131,7 @@ void start_standing_timers() {
 
 void start_game(int argc, char** argv) {
     game.player_name[0] = '\0';
+    settle_scramble_key();
     std::snprintf(options_file_path, sizeof options_file_path, "%s/%s", options_file_folder(), OPTIONS_FILE_NAME);
     read_options_file();
 
