@@ -97,8 +97,8 @@ void dispatch(int key) {
     command->handler(key);
 }
 
-void player_action() {
-    show_turn_start();
+// The action after the turn's start is shown: where a restored game resumes.
+void take_action() {
     game.pending_pickup = 0;
     game.command_took_time = true;
     if (game.wizard_mode) game.score_disabled = true;
@@ -130,22 +130,41 @@ void apply_ring_effects(entity* ring) {
         teleport();
 }
 
-}  // namespace
-
-void run_command() {
-    int moves = (game.player.creature.flags & CR_HASTED) ? 2 : 1;
-    run_daemons(PHASE_BEFORE);
-    run_fuses(PHASE_BEFORE);
-    while (moves > 0) {
-        --moves;
-        if (!player_state_plausible()) emergency_save(0);
-        player_action();
+// The player's own turn_toggle has no other use: it marks a hasted turn's
+// second move as still to come, so that a save made during the first one
+// resumes with both.
+void finish_turn(int moves, bool action_under_way) {
+    while (moves > 0 || action_under_way) {
+        if (!action_under_way) {
+            --moves;
+            game.player.creature.turn_toggle = moves > 0;
+            if (!player_state_plausible()) emergency_save(0);
+            show_turn_start();
+        }
+        action_under_way = false;
+        take_action();
         if (!game.command_took_time) ++moves;
     }
     run_daemons(PHASE_AFTER);
     run_fuses(PHASE_AFTER);
     apply_ring_effects(game.left_ring);
     apply_ring_effects(game.right_ring);
+}
+
+}  // namespace
+
+void run_command() {
+    int moves = (game.player.creature.flags & CR_HASTED) ? 2 : 1;
+    run_daemons(PHASE_BEFORE);
+    run_fuses(PHASE_BEFORE);
+    finish_turn(moves, false);
+}
+
+void resume_turn() {
+    map_pos p = game.player.creature.location;
+    move_cursor(p.y, p.x);
+    refresh_window();
+    finish_turn(game.player.creature.turn_toggle ? 1 : 0, true);
 }
 
 void pass_turn() {

@@ -164,7 +164,7 @@ void start_game(int argc, char** argv) {
         end_process(0);
     }
     if (argc == 2) {
-        restore_game(std::strcmp(argv[1], "-r") == 0 ? save_file_path : argv[1]);
+        if (restore_game(std::strcmp(argv[1], "-r") == 0 ? save_file_path : argv[1])) resume_restored_game();
         end_curses();
         end_process(1);
     }
@@ -219,7 +219,16 @@ void set_save_file_path(const char* folder) {
     if (written < 0 || written >= static_cast<int>(sizeof save_file_path)) save_file_path[0] = '\0';
 }
 
-void play_game() {
+void resume_restored_game() {
+    set_up_terminal();
+    touch_window();
+    clear_on_next_refresh();
+    show_message("file name: %s", save_file_path);
+    update_status_line();
+    play_game(true);
+}
+
+void play_game(bool resumed) {
     char name_copy[NAME_SIZE];
     copy_text(name_copy, game.player_name, NAME_SIZE);
     if (line_speed() < 1200) {
@@ -232,6 +241,7 @@ void play_game() {
     }
     game.previous_pos = game.player.creature.location;
     game.previous_room = room_at(game.player.creature.location);
+    if (resumed) resume_turn();
     while (game.game_running) run_command();
     fatal_exit("Ok, if you want to exit that badly, I'll have to allow it\n");
 }

@@ -12,8 +12,11 @@ extern char options_file_path[OPTIONS_PATH_SIZE];
 
 // Runs start-up from the command line; never returns.
 [[noreturn]] void start_game(int argc, char** argv);
-// The play loop; never returns.
-[[noreturn]] void play_game();
+// The play loop; never returns. A restored game first finishes the turn it
+// was saved in.
+[[noreturn]] void play_game(bool resumed = false);
+// Sets the terminal up for a game just read from a file and plays it.
+[[noreturn]] void resume_restored_game();
 [[noreturn]] void fatal_exit(const char* message);
 // The quit dialogue: -1 from "Q", 0 from the key reader, else a signal.
 void quit_game(int signal_number);

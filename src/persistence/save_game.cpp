@@ -1,19 +1,281 @@
-// Placeholder saving and restoring until the save file is built.
 #include "persistence/save_game.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
+#include "core/game_state.h"
 #include "core/process_exit.h"
+#include "core/startup.h"
+#include "display/key_input.h"
+#include "display/message_line.h"
+#include "display/prompts.h"
 #include "display/screen.h"
+#include "persistence/save_bytes.h"
+#include "persistence/save_state.h"
+#include "platform/platform_services.h"
 
-bool save_command() { return false; }
+namespace {
 
-void emergency_save(int) {
+constexpr char IDENTIFICATION[] = "@(#)vers    5.2 (Dalmoray) 4/11/82";
+static_assert(sizeof IDENTIFICATION == 35);
+
+// Room for the largest state a game can reach: full lists, a full screen.
+constexpr std::size_t IMAGE_CAPACITY = 1 << 20;
+uint8_t image[IMAGE_CAPACITY];
+uint8_t file_bytes[IMAGE_CAPACITY];
+
+constexpr const char* TEMPORARY_SUFFIX = ".saving";
+char temporary_path[SAVE_PATH_SIZE + 8];
+
+struct file_identity {
+    int16_t serial = 0;
+    int32_t device = 0;
+    int64_t change_time = 0;
+    int64_t modification_time = 0;
+};
+
+file_identity identity_of(int fd) {
+    file_identity id;
+    struct stat status {};
+    if (fd < 0 || fstat(fd, &status) != 0) return id;
+    id.serial = static_cast<int16_t>(status.st_ino);
+    id.device = static_cast<int32_t>(status.st_dev);
+    id.change_time = static_cast<int64_t>(status.st_ctime);
+    id.modification_time = static_cast<int64_t>(status.st_mtime);
+    return id;
+}
+
+void write_header(save_writer& out, const file_identity& id, int lines, int cols) {
+    out.bytes(IDENTIFICATION, sizeof IDENTIFICATION);
+    out.int16(id.serial);
+    out.int32(id.device);
+    out.int64(id.change_time);
+    out.int64(id.modification_time);
+    out.int32(lines);
+    out.int32(cols);
+}
+
+// The path plus the suffix, built without the library's formatting so that
+// a signal handler may call it.
+bool form_temporary_path(const char* path) {
+    std::size_t length = std::strlen(path);
+    std::size_t suffix = std::strlen(TEMPORARY_SUFFIX);
+    if (length + suffix + 1 > sizeof temporary_path) return false;
+    std::memcpy(temporary_path, path, length);
+    std::memcpy(temporary_path + length, TEMPORARY_SUFFIX, suffix + 1);
+    return true;
+}
+
+bool write_all(int fd, const uint8_t* data, std::size_t size) {
+    while (size > 0) {
+        ssize_t written = write(fd, data, size);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            if (written == 0) errno = EIO;
+            return false;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+// Closes and removes the temporary file, keeping the errno of the failure.
+bool give_up(int fd) {
+    int failure = errno;
+    if (fd >= 0) close(fd);
+    unlink(temporary_path);
+    errno = failure;
+    return false;
+}
+
+bool file_exists(const char* path) {
+    struct stat status {};
+    return path[0] != '\0' && stat(path, &status) == 0;
+}
+
+// One key of a yes-or-no question: 'y', 'n' or Escape.
+int ask_yes_no(const char* question, const char* again) {
+    msg_column = 0;
+    show_message("%s", question);
+    for (;;) {
+        int key = read_char();
+        if (key == ESCAPE || key == 'y' || key == 'Y' || key == 'n' || key == 'N')
+            return key == ESCAPE ? ESCAPE : std::tolower(key);
+        msg_column = 0;
+        show_message("%s", again);
+    }
+}
+
+[[noreturn]] void end_after_emergency(int signal_number) {
+    if (signal_number > 0) {
+        restore_terminal_from_handler();
+        _exit(1);
+    }
     end_curses();
     end_process(1);
 }
 
+}  // namespace
+
+const uint8_t* save_image(int identity_fd, std::size_t& size) {
+    save_writer out(image, sizeof image);
+    write_header(out, identity_of(identity_fd), screen_lines(), screen_cols());
+    write_state(out, screen_lines(), screen_cols());
+    size = out.size();
+    return out.overflowed() ? nullptr : image;
+}
+
+bool write_save_file(const char* path) {
+    if (path[0] == '\0') {
+        errno = ENOENT;
+        return false;
+    }
+    if (!form_temporary_path(path)) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    int fd = open(temporary_path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    std::size_t size = 0;
+    const uint8_t* data = save_image(fd, size);
+    if (data == nullptr) {
+        errno = EFBIG;
+        return give_up(fd);
+    }
+    if (!write_all(fd, data, size) || fsync(fd) != 0) return give_up(fd);
+    if (close(fd) != 0) return give_up(-1);
+    if (rename(temporary_path, path) != 0) return give_up(-1);
+    return true;
+}
+
+bool save_command() {
+    char name[NAME_SIZE] = {};
+    bool offer_current = true;
+    for (;;) {
+        const char* chosen = name;
+        if (offer_current && save_file_path[0] != '\0') {
+            char question[SAVE_PATH_SIZE + 32];
+            std::snprintf(question, sizeof question, "save file (%s)? ", save_file_path);
+            int answer = ask_yes_no(question, "please answer Y or N");
+            if (answer == ESCAPE) {
+                show_message("");
+                return false;
+            }
+            if (answer == 'y') chosen = save_file_path;
+        }
+        offer_current = true;
+        if (chosen == name) {
+            msg_column = 0;
+            show_message("file name: ");
+            name[0] = '\0';
+            if (get_text(name) == TEXT_QUIT) {
+                show_message("");
+                return false;
+            }
+        }
+        if (file_exists(chosen)) {
+            int answer = ask_yes_no("File exists.  Do you wish to overwrite it?", "Please answer Y or N");
+            if (answer == ESCAPE) {
+                show_message("");
+                return false;
+            }
+            if (answer == 'n') continue;
+            msg_column = 0;
+            show_message("file name: %s", chosen);
+        }
+        char path[SAVE_PATH_SIZE];
+        std::snprintf(path, sizeof path, "%s", chosen);
+        std::snprintf(save_file_path, sizeof save_file_path, "%s", path);
+        move_cursor(screen_lines() - 1, 0);
+        refresh_window();
+        if (write_save_file(path)) return true;
+        msg_column = 0;
+        show_message("%s", std::strerror(errno));
+        // A name that failed is asked for again, not offered.
+        offer_current = false;
+    }
+}
+
+void emergency_save(int signal_number) {
+    ignore_signals();
+    if (save_file_path[0] != '\0') write_save_file(save_file_path);
+    end_after_emergency(signal_number);
+}
+
+bool restore_from_image(const uint8_t* data, std::size_t size, bool linked) {
+    save_reader in(data, size);
+    char identification[sizeof IDENTIFICATION] = {};
+    in.bytes(identification, sizeof identification);
+    if (in.failed() || std::memcmp(identification, IDENTIFICATION, sizeof IDENTIFICATION) != 0) {
+        std::printf("Sorry, saved game is out of date.\n");
+        return false;
+    }
+    file_identity unused;
+    int32_t lines = 0;
+    int32_t cols = 0;
+    in.int16(unused.serial);
+    in.int32(unused.device);
+    in.int64(unused.change_time);
+    in.int64(unused.modification_time);
+    in.int32(lines);
+    in.int32(cols);
+    if (!curses_active()) start_curses();
+    if (lines > terminal_lines()) {
+        print_restore_message("Sorry, original game was played on a screen with %d lines.\n", lines);
+        print_restore_message("Current screen only has %d lines. Unable to restore game\n", terminal_lines());
+        return false;
+    }
+    if (cols > terminal_cols()) {
+        print_restore_message("Sorry, original game was played on a screen with %d columns.\n", cols);
+        print_restore_message("Current screen only has %d columns. Unable to restore game\n", terminal_cols());
+        return false;
+    }
+    msg_column = 0;
+    // A wizard may restore from a file with other names, and keeps it.
+    if (linked && !game.wizard_mode) {
+        print_restore_message("Cannot restore from a linked file\n");
+        return false;
+    }
+    if (!read_state(in)) {
+        print_restore_message("Cannot restore file\n");
+        return false;
+    }
+    return true;
+}
+
 bool restore_game(const char* path) {
-    std::printf("cannot restore %s\n", path);
-    return false;
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        std::fprintf(stderr, "%s: %s\n", path, std::strerror(errno));
+        return false;
+    }
+    struct stat status {};
+    bool linked = fstat(fd, &status) != 0 || status.st_nlink != 1;
+    // A failed read ends the image where it failed: the reader then finds
+    // the file short and refuses it.
+    std::size_t size = 0;
+    while (size < sizeof file_bytes) {
+        ssize_t got = read(fd, file_bytes + size, sizeof file_bytes - size);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        size += static_cast<std::size_t>(got);
+    }
+    close(fd);
+    if (!restore_from_image(file_bytes, size, linked)) return false;
+    if (!game.wizard_mode && unlink(path) != 0) {
+        print_restore_message("Cannot unlink file\n");
+        return false;
+    }
+    // A name too long to keep is asked for at the next save.
+    if (path != save_file_path &&
+        std::snprintf(save_file_path, sizeof save_file_path, "%s", path) >= static_cast<int>(sizeof save_file_path))
+        save_file_path[0] = '\0';
+    return true;
 }
