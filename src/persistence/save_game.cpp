@@ -170,9 +170,9 @@ bool save_command() {
             }
             if (answer == 'y') chosen = save_file_path;
         }
-        offer_current = true;
         if (chosen == name) {
-            msg_column = 0;
+            // After a failed write the error stays until the player has read it.
+            if (offer_current) msg_column = 0;
             show_message("file name: ");
             name[0] = '\0';
             if (get_text(name) == TEXT_QUIT) {
@@ -180,6 +180,7 @@ bool save_command() {
                 return false;
             }
         }
+        offer_current = true;
         if (file_exists(chosen)) {
             int answer = ask_yes_no("File exists.  Do you wish to overwrite it?", "Please answer Y or N");
             if (answer == ESCAPE) {
