@@ -50,6 +50,13 @@ public:
 
     void type(const std::string& keys) { tmux("send-keys -l -t 0 " + quote(keys)); }
     void press(const std::string& key_name) { tmux("send-keys -t 0 " + key_name); }
+    // Closes the terminal: the game gets the hang-up signal. The session can
+    // be started again afterwards.
+    void hang_up() {
+        tmux("kill-server");
+        std::error_code ignored;
+        std::filesystem::remove(folder_ / "status", ignored);
+    }
     // Resets the terminal under the game, which blanks the whole screen.
     void reset_terminal() { tmux("send-keys -R -t 0"); }
 

@@ -1,0 +1,93 @@
+// A game saved with "S", or by the hang-up of its terminal, and restored in
+// a fresh process with "grolt -r" goes on exactly as the game never saved.
+#include <gtest/gtest.h>
+
+#include "e2e/terminal_session.h"
+
+namespace {
+
+const std::map<std::string, std::string> SEEDED = {{"SEED", "77"}};
+const std::vector<std::string> NAMED = {"-n", "Ede", "x"};
+const std::string BEFORE = "llljjj s hhh kk ";
+const std::string AFTER = "jjjlll s kkk hh ";
+
+// The screen once the game has worked through the keys typed so far.
+std::string settled_screen(terminal_session& session) {
+    std::string last = session.screen();
+    for (int i = 0; i < 40; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        std::string now = session.screen();
+        if (now == last) return now;
+        last = now;
+    }
+    return last;
+}
+
+std::string never_saved_screen() {
+    terminal_session session;
+    session.start(NAMED, SEEDED);
+    EXPECT_TRUE(session.wait_for_text("Level: 1", 10000)) << session.screen();
+    session.type(BEFORE);
+    settled_screen(session);
+    session.type(AFTER);
+    return settled_screen(session);
+}
+
+std::string restored_screen(terminal_session& session) {
+    std::filesystem::path save = session.folder() / "grolt52.sav";
+    session.start({"-r"});
+    EXPECT_TRUE(session.wait_for_text("File name: " + save.string())) << session.screen();
+    EXPECT_FALSE(std::filesystem::exists(save)) << "a restored game's file is deleted";
+    session.type(AFTER);
+    return settled_screen(session);
+}
+
+TEST(save_e2e, saved_with_s_and_restored_the_game_goes_on_as_never_saved) {
+    std::string expected = never_saved_screen();
+    terminal_session session;
+    session.start(NAMED, SEEDED);
+    ASSERT_TRUE(session.wait_for_text("Level: 1", 10000)) << session.screen();
+    session.type(BEFORE);
+    settled_screen(session);
+    session.type("S");
+    ASSERT_TRUE(session.wait_for_text("Save file (" + (session.folder() / "grolt52.sav").string() + ")?"))
+        << session.screen();
+    session.type("y");
+    std::optional<int> status = session.wait_for_exit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 0);
+    session.hang_up();
+    EXPECT_EQ(restored_screen(session), expected);
+}
+
+TEST(save_e2e, a_hang_up_saves_the_game_and_it_goes_on_as_never_saved) {
+    std::string expected = never_saved_screen();
+    terminal_session session;
+    session.start(NAMED, SEEDED);
+    ASSERT_TRUE(session.wait_for_text("Level: 1", 10000)) << session.screen();
+    session.type(BEFORE);
+    settled_screen(session);
+    session.hang_up();
+    std::filesystem::path save = session.folder() / "grolt52.sav";
+    for (int i = 0; i < 100 && !std::filesystem::exists(save); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(std::filesystem::exists(save));
+    EXPECT_EQ(restored_screen(session), expected);
+}
+
+TEST(save_e2e, a_damaged_file_is_refused_and_kept) {
+    terminal_session session;
+    std::filesystem::path save = session.folder() / "grolt52.sav";
+    {
+        std::ofstream out(save, std::ios::binary);
+        out << "not a saved game at all";
+    }
+    session.start({"-r"});
+    std::optional<int> status = session.wait_for_exit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 1);
+    EXPECT_NE(session.screen().find("Sorry, saved game is out of date."), std::string::npos) << session.screen();
+    EXPECT_TRUE(std::filesystem::exists(save));
+}
+
+}  // namespace
