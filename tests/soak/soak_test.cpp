@@ -13,9 +13,12 @@
 #include "core/command_loop.h"
 #include "core/game_state.h"
 #include "core/process_exit.h"
+#include "core/scheduler.h"
 #include "display/key_input.h"
 #include "dungeon/level_builder.h"
 #include "dungeon/level_map.h"
+#include "persistence/save_blocks.h"
+#include "persistence/save_game.h"
 #include "support/game_fixture.h"
 
 namespace {
@@ -36,6 +39,8 @@ constexpr auto BATCH_TIME_LIMIT = std::chrono::seconds(20);
 // for a few levels gained within one command.
 constexpr int8_t HARDY_HIT_POINTS = 90;
 constexpr int DEEPEST_START = 30;
+// Turns between two saves read back in place.
+constexpr int SAVE_EVERY = 250;
 
 enum class game_kind { plain, hardy, hardy_deep };
 
@@ -48,8 +53,8 @@ game_kind kind_of_game(int index) {
 }
 
 // Keys a player might press. Those that leave the game or wait on the world
-// outside (quit, save, shell, suspend, interrupt, options file, wizard
-// password) are left out.
+// outside (quit, a completed save, shell, suspend, interrupt, options file,
+// wizard password) are left out.
 std::vector<std::string> key_choices() {
     std::vector<std::string> keys;
     for (char step : std::string("hjklyubn")) {
@@ -64,6 +69,8 @@ std::vector<std::string> key_choices() {
     for (const char* key : {"s", ".", "i", "I", "q", "r", "e", "w", "W", "T", "P", "R", "d", "c", "D",
                             "t", "z", "^", ">", "<", "/", "?", "v", "o", "a", "b", "c", "d", "e", "f", "3", "12"})
         keys.emplace_back(key);
+    // The save command, answered with Escape: the game goes on unsaved.
+    keys.emplace_back("S\x1b");
     keys.emplace_back(1, static_cast<char>(CTRL('R')));
     keys.emplace_back(1, static_cast<char>(CTRL('L')));
     keys.emplace_back("\n");
@@ -125,6 +132,12 @@ bool target_lives(const map_pos* target) {
     }
     if (game.pack_count < 0 || game.pack_count > MAX_PACK)
         return ::testing::AssertionFailure() << "pack count " << game.pack_count;
+    for (const entity* worn : {game.worn_armour, game.wielded_weapon, game.left_ring, game.right_ring})
+        if (worn != nullptr && list_position(game.player.creature.carried, worn) < 0)
+            return ::testing::AssertionFailure() << "an item in use is not in the pack";
+    for (const timer_slot& slot : game.timer_slots)
+        if (slot.phase != 0 && slot.phase != PHASE_BEFORE && slot.phase != PHASE_AFTER)
+            return ::testing::AssertionFailure() << "a timer slot of phase " << slot.phase;
     const combat_stats& stats = game.player.creature.stats;
     if (stats.hit_points > stats.max_hit_points)
         return ::testing::AssertionFailure() << "hit points " << stats.hit_points << " above " << int(stats.max_hit_points);
@@ -135,6 +148,25 @@ void keep_alive() {
     combat_stats& stats = game.player.creature.stats;
     stats.max_hit_points = HARDY_HIT_POINTS;
     stats.hit_points = HARDY_HIT_POINTS;
+}
+
+// The game carries on from its own save, read back in place: the file must
+// hold all of the state, whatever the random player has made of it.
+::testing::AssertionResult save_and_restore_in_memory() {
+    std::size_t size = 0;
+    const uint8_t* image = save_image(-1, size);
+    if (image == nullptr) return ::testing::AssertionFailure() << "the state does not fit a save file";
+    std::vector<uint8_t> copy(image, image + size);
+    int32_t seed = game.rng_seed;
+    int32_t monsters = list_length(game.level_monsters);
+    int32_t items = list_length(game.level_items);
+    int32_t pack = list_length(game.player.creature.carried);
+    if (!restore_from_image(copy.data(), copy.size(), false))
+        return ::testing::AssertionFailure() << "the game's own save was refused";
+    if (seed != game.rng_seed || monsters != list_length(game.level_monsters) ||
+        items != list_length(game.level_items) || pack != list_length(game.player.creature.carried))
+        return ::testing::AssertionFailure() << "the restored game lost part of its state";
+    return state_is_sound();
 }
 
 class soak_test : public game_fixture, public ::testing::WithParamInterface<int> {
@@ -155,6 +187,9 @@ protected:
                 run_command();
                 if (HasFatalFailure()) return false;
                 EXPECT_TRUE(state_is_sound()) << "dungeon " << dungeon_number << " turn " << turn;
+                if (turn % SAVE_EVERY == SAVE_EVERY - 1) {
+                    EXPECT_TRUE(save_and_restore_in_memory()) << "dungeon " << dungeon_number << " turn " << turn;
+                }
                 if (HasFailure()) return false;
             }
         } catch (const keys_exhausted&) {
