@@ -1,5 +1,6 @@
 #include "persistence/save_blocks.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -471,6 +472,9 @@ void read_screen(save_reader& in) {
             put_screen_cell(row, col, cell);
         }
     }
+    // On a taller screen the status line moves down; its old line is blanked.
+    if (lines > 0 && lines < std::min(main_window_lines(), MAP_ROWS))
+        for (int col = 0; col < cols; ++col) put_screen_cell(lines - 1, col, ' ');
 }
 
 void write_monster_squares(save_writer& out) {

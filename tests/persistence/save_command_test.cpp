@@ -237,6 +237,22 @@ TEST_F(save_command_test, a_game_from_a_large_terminal_restores_on_the_largest_s
     EXPECT_EQ(restored.substr(restored.find('\n')), screen.substr(screen.find('\n')));
 }
 
+TEST_F(save_command_test, a_game_from_a_smaller_screen_leaves_no_old_status_line) {
+    terminal.close();
+    terminal.open(22, 70);
+    reset_game_state();
+    start_new_game(5);
+    play("ll");
+    ASSERT_NE(terminal.row(21).find("Level: 1"), std::string::npos);
+    ASSERT_TRUE(write_save_file(target.c_str()));
+    terminal.close();
+    reset_game_state();
+    terminal.open(24, 80);
+    standard_output_capture quiet;
+    ASSERT_TRUE(restore_game(target.c_str()));
+    EXPECT_EQ(terminal.row(21), std::string(80, ' '));
+}
+
 TEST_F(save_command_test, a_missing_file_is_refused) {
     EXPECT_FALSE(restores(folder.file("nothing.sav")));
 }
