@@ -51,6 +51,7 @@ file_identity identity_of(int fd) {
     return id;
 }
 
+// The identification is written here and checked by the restore itself.
 void write_header(save_writer& out, const file_identity& id, int lines, int cols) {
     out.bytes(IDENTIFICATION, sizeof IDENTIFICATION);
     out.int16(id.serial);
@@ -59,6 +60,15 @@ void write_header(save_writer& out, const file_identity& id, int lines, int cols
     out.int64(id.modification_time);
     out.int32(lines);
     out.int32(cols);
+}
+
+void read_header(save_reader& in, file_identity& id, int32_t& lines, int32_t& cols) {
+    in.int16(id.serial);
+    in.int32(id.device);
+    in.int64(id.change_time);
+    in.int64(id.modification_time);
+    in.int32(lines);
+    in.int32(cols);
 }
 
 // The path plus the suffix, built without the library's formatting so that
@@ -221,12 +231,7 @@ bool restore_from_image(const uint8_t* data, std::size_t size, bool linked) {
     file_identity unused;
     int32_t lines = 0;
     int32_t cols = 0;
-    in.int16(unused.serial);
-    in.int32(unused.device);
-    in.int64(unused.change_time);
-    in.int64(unused.modification_time);
-    in.int32(lines);
-    in.int32(cols);
+    read_header(in, unused, lines, cols);
     if (!curses_active()) start_curses();
     if (lines > terminal_lines()) {
         print_restore_message("Sorry, original game was played on a screen with %d lines.\n", lines);

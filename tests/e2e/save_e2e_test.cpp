@@ -23,12 +23,17 @@ std::string settled_screen(terminal_session& session) {
     return last;
 }
 
-std::string never_saved_screen() {
-    terminal_session session;
+// A new game of the seed, the first keys typed and worked through.
+void start_and_play_before(terminal_session& session) {
     session.start(NAMED, SEEDED);
     EXPECT_TRUE(session.wait_for_text("Level: 1", 10000)) << session.screen();
     session.type(BEFORE);
     settled_screen(session);
+}
+
+std::string never_saved_screen() {
+    terminal_session session;
+    start_and_play_before(session);
     session.type(AFTER);
     return settled_screen(session);
 }
@@ -45,10 +50,7 @@ std::string restored_screen(terminal_session& session) {
 TEST(save_e2e, saved_with_s_and_restored_the_game_goes_on_as_never_saved) {
     std::string expected = never_saved_screen();
     terminal_session session;
-    session.start(NAMED, SEEDED);
-    ASSERT_TRUE(session.wait_for_text("Level: 1", 10000)) << session.screen();
-    session.type(BEFORE);
-    settled_screen(session);
+    start_and_play_before(session);
     session.type("S");
     ASSERT_TRUE(session.wait_for_text("Save file (" + (session.folder() / "grolt52.sav").string() + ")?"))
         << session.screen();
@@ -63,10 +65,7 @@ TEST(save_e2e, saved_with_s_and_restored_the_game_goes_on_as_never_saved) {
 TEST(save_e2e, a_hang_up_saves_the_game_and_it_goes_on_as_never_saved) {
     std::string expected = never_saved_screen();
     terminal_session session;
-    session.start(NAMED, SEEDED);
-    ASSERT_TRUE(session.wait_for_text("Level: 1", 10000)) << session.screen();
-    session.type(BEFORE);
-    settled_screen(session);
+    start_and_play_before(session);
     session.hang_up();
     std::filesystem::path save = session.folder() / "grolt52.sav";
     for (int i = 0; i < 100 && !std::filesystem::exists(save); ++i)

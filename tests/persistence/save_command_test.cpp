@@ -18,21 +18,14 @@
 
 namespace {
 
-constexpr int GAME_SIGNALS[] = {SIGILL, SIGFPE, SIGSEGV, SIGTERM, SIGHUP, SIGINT, SIGABRT, SIGXFSZ};
 const std::vector<uint8_t> OLD_SAVE = {'o', 'l', 'd', ' ', 's', 'a', 'v', 'e'};
 
-class save_command_test : public game_fixture {
+class save_command_test : public save_fixture {
 protected:
     void SetUp() override {
-        for (std::size_t i = 0; i < std::size(GAME_SIGNALS); ++i) sigaction(GAME_SIGNALS[i], nullptr, &signals_[i]);
-        game_fixture::SetUp();
-        std::snprintf(save_file_path, sizeof save_file_path, "%s", target.c_str());
+        save_fixture::SetUp();
         start_new_game(5);
         play("ll");
-    }
-    void TearDown() override {
-        game_fixture::TearDown();
-        for (std::size_t i = 0; i < std::size(GAME_SIGNALS); ++i) sigaction(GAME_SIGNALS[i], &signals_[i], nullptr);
     }
 
     // Runs the command with the keys; the result, or nothing when the keys
@@ -62,11 +55,6 @@ protected:
         }
     }
 
-    scratch_folder folder;
-    std::string target = folder.file("grolt52.sav");
-
-private:
-    struct sigaction signals_[std::size(GAME_SIGNALS)] {};
 };
 
 TEST_F(save_command_test, the_dialogue_offers_asks_and_writes) {

@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr int GAME_SIGNALS[] = {SIGILL, SIGFPE, SIGSEGV, SIGTERM, SIGHUP, SIGINT, SIGABRT, SIGXFSZ};
 constexpr std::size_t HEADER_SIZE = 65;
 
 struct restore_outcome {
@@ -28,18 +27,8 @@ struct restore_outcome {
     bool file_kept;
 };
 
-class save_file_checks_test : public game_fixture {
+class save_file_checks_test : public save_fixture {
 protected:
-    void SetUp() override {
-        for (std::size_t i = 0; i < std::size(GAME_SIGNALS); ++i) sigaction(GAME_SIGNALS[i], nullptr, &signals_[i]);
-        game_fixture::SetUp();
-        std::snprintf(save_file_path, sizeof save_file_path, "%s", folder.file("grolt52.sav").c_str());
-    }
-    void TearDown() override {
-        game_fixture::TearDown();
-        for (std::size_t i = 0; i < std::size(GAME_SIGNALS); ++i) sigaction(GAME_SIGNALS[i], &signals_[i], nullptr);
-    }
-
     // A real save of a game played a little; its pack length is kept.
     std::vector<uint8_t> real_save() {
         start_new_game(23);
@@ -74,12 +63,8 @@ protected:
         return outcome;
     }
 
-    scratch_folder folder;
     int32_t pack_length = 0;
     std::size_t scroll_bytes = 0;
-
-private:
-    struct sigaction signals_[std::size(GAME_SIGNALS)] {};
 };
 
 const std::string SHORT_BODY = "read error has occurred. restore short-circuited.\n";

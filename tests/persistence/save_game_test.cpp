@@ -29,7 +29,6 @@
 
 namespace {
 
-constexpr int GAME_SIGNALS[] = {SIGILL, SIGFPE, SIGSEGV, SIGTERM, SIGHUP, SIGINT, SIGABRT};
 
 // Everything of the state that a save must carry, written out so that two
 // states can be compared as text.
@@ -113,19 +112,8 @@ std::string describe_state() {
     return out.str();
 }
 
-class save_game_test : public game_fixture {
+class save_game_test : public save_fixture {
 protected:
-    void SetUp() override {
-        for (std::size_t i = 0; i < std::size(GAME_SIGNALS); ++i) sigaction(GAME_SIGNALS[i], nullptr, &signals_[i]);
-        game_fixture::SetUp();
-        std::snprintf(save_file_path, sizeof save_file_path, "%s", folder.file("grolt52.sav").c_str());
-    }
-    void TearDown() override {
-        game_fixture::TearDown();
-        // The game's own handlers and the emergency save's ignoring of signals
-        // must not outlive the test.
-        for (std::size_t i = 0; i < std::size(GAME_SIGNALS); ++i) sigaction(GAME_SIGNALS[i], &signals_[i], nullptr);
-    }
     // A fresh process, as far as the game state and the screen go.
     void start_afresh() {
         TearDown();
@@ -160,10 +148,6 @@ protected:
         return run_with_keys(keys, [] { play_game(); });
     }
 
-    scratch_folder folder;
-
-private:
-    struct sigaction signals_[std::size(GAME_SIGNALS)] {};
 };
 
 // Keys with spaces among them, for the "--More--" pauses the fights bring.

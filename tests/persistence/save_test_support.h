@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -14,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "core/startup.h"
 #include "persistence/scramble.h"
+#include "support/game_fixture.h"
 
 class scratch_folder {
 public:
@@ -110,3 +113,33 @@ inline std::size_t find_int32(const std::vector<uint8_t>& image, int32_t value, 
         if (std::memcmp(image.data() + at, pattern.data(), 4) == 0) return at;
     return std::string::npos;
 }
+
+// Keeps the actions of the signals the game takes over (its own handlers, the
+// emergency save's ignoring of them, a size limit's signal) and puts them
+// back when the test ends.
+class kept_signal_actions {
+public:
+    kept_signal_actions() {
+        for (std::size_t i = 0; i < std::size(SIGNALS); ++i) sigaction(SIGNALS[i], nullptr, &saved_[i]);
+    }
+    ~kept_signal_actions() {
+        for (std::size_t i = 0; i < std::size(SIGNALS); ++i) sigaction(SIGNALS[i], &saved_[i], nullptr);
+    }
+
+private:
+    static constexpr int SIGNALS[] = {SIGILL, SIGFPE, SIGSEGV, SIGTERM, SIGHUP, SIGINT, SIGABRT, SIGXFSZ};
+    struct sigaction saved_[std::size(SIGNALS)] {};
+};
+
+// A game fixture whose save file lies in a folder of the test's own.
+class save_fixture : public game_fixture {
+protected:
+    void SetUp() override {
+        game_fixture::SetUp();
+        std::snprintf(save_file_path, sizeof save_file_path, "%s", target.c_str());
+    }
+
+    kept_signal_actions signals;
+    scratch_folder folder;
+    std::string target = folder.file("grolt52.sav");
+};
