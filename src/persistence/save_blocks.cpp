@@ -102,13 +102,15 @@ void write_target(save_writer& out, const map_pos* target) {
         index = 0;
     } else {
         int32_t position = 0;
-        for (const entity* m = game.level_monsters; m != nullptr && kind == 0; m = m->next, ++position) {
+        for (const entity* m = game.level_monsters; m != nullptr && kind == 0 && position <= MAX_LIST_COUNT;
+             m = m->next, ++position) {
             if (&m->creature.location != target) continue;
             kind = TARGET_MONSTER;
             index = position;
         }
         position = 0;
-        for (const entity* i = game.level_items; i != nullptr && kind == 0; i = i->next, ++position) {
+        for (const entity* i = game.level_items; i != nullptr && kind == 0 && position <= MAX_LIST_COUNT;
+             i = i->next, ++position) {
             if (&i->item.location != target) continue;
             kind = TARGET_ITEM;
             index = position;
@@ -172,14 +174,16 @@ void discard_creature_lists(entity*& list) {
 
 int32_t list_position(const entity* list, const entity* record) {
     int32_t position = 0;
-    for (const entity* e = list; e != nullptr; e = e->next, ++position)
+    for (const entity* e = list; e != nullptr && position <= MAX_LIST_COUNT; e = e->next, ++position)
         if (e == record) return position;
     return -1;
 }
 
+// A list broken into a loop (a signal in the middle of a change) stops the
+// count just past the largest list a file may hold.
 int32_t list_length(const entity* list) {
     int32_t count = 0;
-    for (const entity* e = list; e != nullptr; e = e->next) ++count;
+    for (const entity* e = list; e != nullptr && count <= MAX_LIST_COUNT; e = e->next) ++count;
     return count;
 }
 
@@ -259,9 +263,11 @@ void read_item(save_reader& in, entity& item) {
 }
 
 void write_item_list(save_writer& out, const entity* list) {
+    int32_t count = list_length(list);
     out.int32(RSID_OBJECTLIST);
-    out.int32(list_length(list));
-    for (const entity* e = list; e != nullptr; e = e->next) write_item(out, *e);
+    out.int32(count);
+    if (count > MAX_LIST_COUNT) out.give_up();
+    for (const entity* e = list; e != nullptr && count-- > 0; e = e->next) write_item(out, *e);
 }
 
 // The identifier is read but not compared.
@@ -317,9 +323,11 @@ void read_creature(save_reader& in, entity& creature) {
 }
 
 void write_creature_list(save_writer& out, const entity* list) {
+    int32_t count = list_length(list);
     out.int32(RSID_MONSTERLIST);
-    out.int32(list_length(list));
-    for (const entity* e = list; e != nullptr; e = e->next) write_creature(out, *e);
+    out.int32(count);
+    if (count > MAX_LIST_COUNT) out.give_up();
+    for (const entity* e = list; e != nullptr && count-- > 0; e = e->next) write_creature(out, *e);
 }
 
 void read_creature_list(save_reader& in, entity*& list) {

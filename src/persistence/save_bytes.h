@@ -27,8 +27,12 @@ public:
     // when `empty_is_missing`) is a length of 0.
     void text(const char* value, bool empty_is_missing = false);
 
+    // What has been written is no save (a list too long to be sound).
+    void give_up() { overflowed_ = true; }
+
     std::size_t size() const { return used_; }
-    // More was written than the buffer holds; what it holds is not a save.
+    // More was written than the buffer holds, or the writer gave up: what
+    // the buffer holds is not a save.
     bool overflowed() const { return overflowed_; }
 
 private:

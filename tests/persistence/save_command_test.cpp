@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstring>
 
+#include "core/entity_list.h"
 #include "core/game_state.h"
 #include "core/startup.h"
 #include "display/message_line.h"
@@ -239,6 +240,22 @@ TEST_F(save_command_test, a_game_from_a_smaller_screen_leaves_no_old_status_line
     standard_output_capture quiet;
     ASSERT_TRUE(restore_game(target.c_str()));
     EXPECT_EQ(terminal.row(21), std::string(80, ' '));
+}
+
+// A signal may come while a list is being changed; a list that does not end
+// is no save, and writing it must neither hang nor replace an older save.
+TEST_F(save_command_test, a_list_that_does_not_end_is_not_saved) {
+    write_file(target, OLD_SAVE);
+    entity* first = new_entity();
+    entity* second = new_entity();
+    list_attach(game.level_items, first);
+    list_attach(game.level_items, second);
+    entity* end = game.level_items->next;
+    entity* rest = end->next;
+    end->next = game.level_items;
+    EXPECT_FALSE(write_save_file(target.c_str()));
+    end->next = rest;
+    EXPECT_EQ(read_file(target), OLD_SAVE);
 }
 
 TEST_F(save_command_test, a_missing_file_is_refused) {
