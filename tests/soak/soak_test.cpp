@@ -4,8 +4,11 @@
 // of those the game starts deep down among the stronger monsters.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -14,6 +17,7 @@
 #include "core/game_state.h"
 #include "core/process_exit.h"
 #include "core/scheduler.h"
+#include "core/startup.h"
 #include "display/key_input.h"
 #include "dungeon/level_builder.h"
 #include "dungeon/level_map.h"
@@ -193,15 +197,48 @@ protected:
                 if (HasFailure()) return false;
             }
         } catch (const keys_exhausted&) {
-        } catch (const process_ending&) {
+        } catch (const process_ending& ending) {
+            if (ending.status == 0 && std::filesystem::exists(save_file_path)) {
+                EXPECT_TRUE(the_save_restores()) << "dungeon " << dungeon_number;
+            }
             return false;
         }
         return true;
     }
+
+    // A game the random player saved comes back sound, and its file goes.
+    ::testing::AssertionResult the_save_restores() {
+        reset_game_state();
+        if (!restore_game(save_file_path)) return ::testing::AssertionFailure() << "a save was refused";
+        if (std::filesystem::exists(save_file_path)) return ::testing::AssertionFailure() << "the save was kept";
+        return state_is_sound();
+    }
+};
+
+// The random player may save under any name it types: its files go to a
+// folder of their own.
+class soak_folder {
+public:
+    soak_folder() : path_(std::filesystem::temp_directory_path() / ("grolt-soak-" + std::to_string(getpid()))) {
+        std::filesystem::create_directories(path_);
+        previous_ = std::filesystem::current_path();
+        std::filesystem::current_path(path_);
+    }
+    ~soak_folder() {
+        std::filesystem::current_path(previous_);
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    std::string file(const char* name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+    std::filesystem::path previous_;
 };
 
 TEST_P(soak_test, random_players_never_break_the_game) {
     const int batch = GetParam();
+    const soak_folder folder;
     std::mt19937 generator(static_cast<std::mt19937::result_type>(20240 + batch));
     const std::vector<std::string> choices = key_choices();
     std::uniform_int_distribution<int> deep_start(2, DEEPEST_START);
@@ -217,6 +254,7 @@ TEST_P(soak_test, random_players_never_break_the_game) {
             TearDown();
             SetUp();
         }
+        std::snprintf(save_file_path, sizeof save_file_path, "%s", folder.file("grolt52.sav").c_str());
         game_kind kind = kind_of_game(i);
         int start_depth = deep_start(generator);
         int key_count = kind == game_kind::plain ? KEYS_PER_GAME : KEYS_PER_HARDY_GAME;
