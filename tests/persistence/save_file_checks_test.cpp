@@ -70,6 +70,25 @@ protected:
 const std::string SHORT_BODY = "read error has occurred. restore short-circuited.\n";
 const std::string INVALID = "game format invalid. restore short-circuited.\n";
 
+TEST_F(save_file_checks_test, the_header_names_the_game_the_new_file_and_the_screen) {
+    std::vector<uint8_t> image = real_save();
+    struct stat status {};
+    ASSERT_EQ(stat(folder.file("real.sav").c_str(), &status), 0);
+    std::vector<uint8_t> identification = get_plain(image, 0, 35);
+    EXPECT_EQ(std::string(identification.begin(), identification.end()),
+              std::string("@(#)vers    5.2 (Dalmoray) 4/11/82", 35));
+    EXPECT_EQ(get_number(image, 35, 2), static_cast<int16_t>(status.st_ino));
+    EXPECT_EQ(get_number(image, 37, 4), static_cast<int32_t>(status.st_dev));
+    EXPECT_LE(get_number(image, 41, 8), static_cast<int64_t>(status.st_ctime));
+    EXPECT_LE(get_number(image, 49, 8), static_cast<int64_t>(status.st_mtime));
+    EXPECT_GT(get_number(image, 49, 8), 0);
+    EXPECT_EQ(get_number(image, 57, 4), 24);
+    EXPECT_EQ(get_number(image, 61, 4), 80);
+    // The body opens with its sixteen flags, one operation each.
+    EXPECT_EQ(get_number(image, HEADER_SIZE + 10, 1), game.game_running ? 1 : 0);
+    EXPECT_EQ(get_number(image, HEADER_SIZE + 12, 1), 1) << "keep_last_message";
+}
+
 TEST_F(save_file_checks_test, every_short_header_is_refused_and_the_file_kept) {
     std::vector<uint8_t> image = real_save();
     for (std::size_t length = 0; length < HEADER_SIZE; ++length) {

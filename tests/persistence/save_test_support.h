@@ -99,6 +99,22 @@ inline std::vector<uint8_t> int32_bytes(int32_t value) {
             static_cast<uint8_t>(bits >> 24)};
 }
 
+// The plain bytes of one operation `count` long at `offset`.
+inline std::vector<uint8_t> get_plain(const std::vector<uint8_t>& image, std::size_t offset, std::size_t count) {
+    std::vector<uint8_t> key = scramble_key_bytes(0, count);
+    std::vector<uint8_t> plain(count);
+    for (std::size_t i = 0; i < count; ++i) plain[i] = image.at(offset + i) ^ key[i];
+    return plain;
+}
+
+inline int64_t get_number(const std::vector<uint8_t>& image, std::size_t offset, std::size_t count) {
+    std::vector<uint8_t> plain = get_plain(image, offset, count);
+    uint64_t bits = 0;
+    for (std::size_t i = 0; i < count; ++i) bits |= static_cast<uint64_t>(plain[i]) << (8 * i);
+    if (count < 8 && (bits >> (8 * count - 1)) != 0) bits |= ~0ULL << (8 * count);
+    return static_cast<int64_t>(bits);
+}
+
 // A one-operation int32 at `offset`.
 inline void put_int32(std::vector<uint8_t>& image, std::size_t offset, int32_t value) {
     put_plain(image, offset, 0, int32_bytes(value));
