@@ -82,6 +82,26 @@ bool form_temporary_path(const char* path) {
     return true;
 }
 
+char folder_path[SAVE_PATH_SIZE + 8];
+
+// The rename lasts through a power cut only once the folder is synced too.
+// The save is in place either way, so a failure here is not reported.
+void sync_folder_of(const char* path) {
+    const char* slash = std::strrchr(path, '/');
+    if (slash == nullptr) {
+        folder_path[0] = '.';
+        folder_path[1] = '\0';
+    } else {
+        std::size_t length = slash == path ? 1 : static_cast<std::size_t>(slash - path);
+        std::memcpy(folder_path, path, length);
+        folder_path[length] = '\0';
+    }
+    int fd = open(folder_path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+}
+
 bool write_all(int fd, const uint8_t* data, std::size_t size) {
     while (size > 0) {
         ssize_t written = write(fd, data, size);
@@ -162,6 +182,7 @@ bool write_save_file(const char* path) {
     if (!write_all(fd, data, size) || fsync(fd) != 0) return give_up(fd);
     if (close(fd) != 0) return give_up(-1);
     if (rename(temporary_path, path) != 0) return give_up(-1);
+    sync_folder_of(path);
     return true;
 }
 
