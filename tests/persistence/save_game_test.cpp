@@ -194,16 +194,34 @@ TEST_F(save_game_test, the_state_comes_back_whole) {
     // References of every kind: a monster heading for another, one for an
     // item, one for a room's gold, and the pack's worn and wielded items.
     entity* first = game.level_monsters;
-    ASSERT_NE(first, nullptr);
-    if (first->next != nullptr) first->next->creature.target = &first->creature.location;
-    if (game.level_items != nullptr) first->creature.target = &game.level_items->item.location;
+    ASSERT_GE(list_length(first), 3);
+    first->next->next->creature.target = &first->creature.location;
+    ASSERT_NE(game.level_items, nullptr);
+    first->creature.target = &game.level_items->item.location;
+    // A monster in a passage is saved without its room and finds its
+    // passage record again; a target of no listed kind becomes the player.
+    bool in_passage = false;
+    for (int x = 0; x < MAP_COLS && !in_passage; ++x)
+        for (int y = 0; y < MAP_ROWS && !in_passage; ++y) {
+            map_pos spot = at(x, y);
+            if (!(map_flag(spot) & PLACE_CORRIDOR) || monster_on(spot) != nullptr || map_char(spot) != '#') continue;
+            monster_on(first->creature.location) = nullptr;
+            first->creature.location = spot;
+            monster_on(spot) = first;
+            first->creature.room_ref = room_at(spot);
+            in_passage = true;
+        }
+    ASSERT_TRUE(in_passage);
+    ASSERT_NE(first->creature.room_ref, nullptr);
+    first->next->creature.target = &game.chase_step;
     game.room_table[4].gold_value = 17;
     game.player.creature.target = &game.room_table[4].gold_pos;
     std::snprintf(game.potion_guesses[3], NAME_SIZE, "%s", "fizzy");
     game.ring_known[2] = true;
-    std::string before = describe_state();
     std::string screen = terminal.screen();
     ASSERT_TRUE(write_save_file(folder.file("full.sav").c_str()));
+    first->next->creature.target = &game.player.creature.location;
+    std::string before = describe_state();
 
     start_afresh();
     ASSERT_TRUE(restore_game(folder.file("full.sav").c_str()));
