@@ -87,7 +87,7 @@ bool print_list(score_table& table, listing_mode mode) {
     bool deleted = false;
     std::printf("Top Ten Groltists:\nRank\tScore\tName\n");
     int rank = 1;
-    for (int i = 0; i < SCORE_ENTRY_COUNT && table[i].points != 0; ++rank) {
+    for (int i = 0; i < SCORE_ENTRY_COUNT && table[i].points != 0;) {
         const score_entry& entry = table[i];
         std::printf("%d\t%d\t", rank, entry.points);
         print_field(entry.name, sizeof entry.name);
@@ -115,6 +115,7 @@ bool print_list(score_table& table, listing_mode mode) {
                 break;
         }
         ++i;
+        ++rank;
     }
     return deleted;
 }
