@@ -69,6 +69,9 @@ listing_mode ask_for_return() {
         clear_line(screen_lines() - 1);
         refresh_window();
         end_curses();
+        // The terminal may go back to the text it showed before the game,
+        // ending in the greeting: the list starts on a line of its own.
+        std::printf("\n");
     } else {
         // A wizard's "-s" comes before curses has started.
         std::printf("[Press return to continue]");

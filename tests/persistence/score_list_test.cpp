@@ -22,6 +22,8 @@
 namespace {
 
 constexpr const char* HEADING = "Top Ten Groltists:\nRank\tScore\tName\n";
+// The list after the prompt: leaving curses, it starts on a fresh line.
+const std::string PROMPTED_HEADING = std::string("\n") + HEADING;
 
 score_entry entry_of(uint16_t points, const char* name, int32_t ending, int16_t cause, int16_t depth) {
     score_entry entry;
@@ -78,7 +80,7 @@ protected:
 
 TEST_F(score_list_test, a_quit_is_entered_first_in_an_empty_list_and_listed) {
     std::string printed = run_score(120, ENDING_QUIT, 0);
-    EXPECT_EQ(printed, std::string(HEADING) + "1\t120\tEde: quit on level 3.\n");
+    EXPECT_EQ(printed, PROMPTED_HEADING + "1\t120\tEde: quit on level 3.\n");
     score_table table = file_table();
     EXPECT_EQ(table[0].points, 120);
     EXPECT_STREQ(table[0].name, "Ede");
@@ -150,7 +152,7 @@ TEST_F(score_list_test, a_disabled_score_and_a_listing_leave_the_file_alone) {
     std::string old_bytes = std::to_string(std::filesystem::file_size("grolt52.scr"));
     game.score_disabled = true;
     std::string printed = run_score(500, ENDING_QUIT, 0);
-    EXPECT_EQ(printed, std::string(HEADING) + "1\t50\tOld: quit on level 1.\n");
+    EXPECT_EQ(printed, PROMPTED_HEADING + "1\t50\tOld: quit on level 1.\n");
     close_score_file();
     printed = run_score(500, ENDING_LIST_ONLY, 0, "");
     EXPECT_EQ(printed, std::string(HEADING) + "1\t50\tOld: quit on level 1.\n");
@@ -217,7 +219,7 @@ TEST_F(score_list_test, a_busy_lock_asks_and_a_no_leaves_the_list_unwritten) {
         printed = run_score(120, ENDING_QUIT, 0);
     }
     EXPECT_EQ(printed,
-              "The score file is very busy.  Do you want to wait longer\n"
+              "\nThe score file is very busy.  Do you want to wait longer\n"
               "for it to become free so your score can get posted?\n"
               "If so, type \"y\"\n" +
                   std::string(HEADING) + "1\t120\tEde: quit on level 3.\n" + "The score file could not be written.\n");
@@ -232,7 +234,7 @@ TEST_F(score_list_test, a_stale_lock_is_removed_and_the_result_posted) {
     utimbuf old_times{std::time(nullptr) - 60, std::time(nullptr) - 60};
     ASSERT_EQ(utime("grolt52.lck", &old_times), 0);
     std::string printed = run_score(120, ENDING_QUIT, 0);
-    EXPECT_EQ(printed, std::string(HEADING) + "1\t120\tEde: quit on level 3.\n");
+    EXPECT_EQ(printed, PROMPTED_HEADING + "1\t120\tEde: quit on level 3.\n");
     EXPECT_EQ(file_table()[0].points, 120);
     EXPECT_FALSE(std::filesystem::exists("grolt52.lck"));
 }
