@@ -9,6 +9,8 @@
 #include "display/screen.h"
 #include "items/item_generation.h"
 #include "items/item_test_support.h"
+#include "monsters/monster_helpers.h"
+#include "persistence/working_folder.h"
 #include "persistence/endings.h"
 #include "persistence/sale_worth.h"
 #include "persistence/score_list.h"
@@ -209,6 +211,57 @@ TEST_F(endings_test, a_winner_sees_the_banner_then_sells_the_pack) {
     EXPECT_EQ(screen_row(2).substr(0, 10), "b)     4  ");
     EXPECT_EQ(row(3).substr(0, 31), "     321  Gold Pieces          ");
     EXPECT_EQ(game.gold_carried, 321 + 1000 + 4);
+}
+
+// Whole games played to their end, with a score file to enter them in.
+class played_ending_test : public endings_test {
+protected:
+    std::string play_to_the_end(const std::string& keys) {
+        open_score_file();
+        testing::internal::CaptureStdout();
+        status = play(keys);
+        return testing::internal::GetCapturedStdout();
+    }
+    working_folder folder;
+    std::optional<int> status;
+};
+
+TEST_F(played_ending_test, an_orc_kills_the_player_who_then_sees_the_stone_and_the_list) {
+    start_new_game(11);
+    make_one_room_level();
+    free_level_lists();
+    game.level_monsters = nullptr;
+    entity* orc = place_monster('O', 11, 8);
+    orc->creature.flags |= CR_AWAKE;
+    orc->creature.stats.damage_dice[0] = '9';
+    game.player.creature.stats.hit_points = 1;
+    game.player.creature.stats.armour_class = 10;
+    game.gold_carried = 50;
+    // Resting until the orc lands a blow, then Return for the list.
+    std::string printed = play_to_the_end(std::string(40, 's') + "\n");
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(row(16).substr(18, 20), "|   killed by an   |");
+    EXPECT_EQ(row(17).substr(18, 20), "|       orc        |");
+    EXPECT_NE(printed.find("1\t45\tEde: killed on level 1 by an orc.\n"), std::string::npos) << printed;
+}
+
+TEST_F(played_ending_test, climbing_out_with_the_amulet_wins_and_enters_the_sale_and_the_gold) {
+    start_new_game(17);
+    game.has_amulet = true;
+    game.max_depth = 27;
+    list_attach(game.player.creature.carried, priced_item(AMULET, 0));
+    game.gold_carried = 200;
+    map_pos stairs{};
+    for (int x = 0; x < MAP_COLS; ++x)
+        for (int y = 0; y < MAP_ROWS; ++y)
+            if (game.map_chars[x][y] == '%') stairs = at(x, y);
+    game.player.creature.location = stairs;
+    // Space after the banner, Return after the sale.
+    std::string printed = play_to_the_end("< \n");
+    ASSERT_EQ(status, 0);
+    EXPECT_NE(printed.find("A total winner on level 27.\n"), std::string::npos) << printed;
+    EXPECT_GT(game.gold_carried, 200 + 1000);
+    EXPECT_NE(printed.find("\t" + std::to_string(game.gold_carried) + "\tEde:"), std::string::npos) << printed;
 }
 
 }  // namespace
