@@ -82,7 +82,7 @@ void draw_tombstone(char cause, const std::tm& today) {
     write_centred(KILLER_ROW, killer);
     if (cause == 's')
         put_char(KILLED_BY_ROW, ARTICLE_COLUMN, ' ');
-    else if (std::strchr("aeiouAEIOU", killer[0]) != nullptr && killer[0] != '\0')
+    else if (article_suffix(killer)[0] != '\0')
         put_char(KILLED_BY_ROW, ARTICLE_COLUMN + 1, 'n');
     char year[16];
     std::snprintf(year, sizeof year, "%2d", today.tm_year + 1900);

@@ -3,12 +3,11 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/game_state.h"
-#include "core/text.h"
 #include "display/screen.h"
+#include "items/item_names.h"
 #include "persistence/score_lock.h"
 #include "platform/platform_services.h"
 #include "platform/signals.h"
@@ -41,8 +40,6 @@ const char* words_of_ending(int32_t ending) {
     // A shared file may hold any number here.
     return ending >= 0 && ending <= ENDING_WINNER ? ending_words[ending] : "ended";
 }
-
-bool starts_with_vowel(const char* text) { return std::strchr("aeiouAEIOU", text[0]) != nullptr && text[0] != '\0'; }
 
 // The texts of an entry come from a file anyone may write: they are shown
 // within their field and without the bytes that would steer the terminal.
@@ -181,8 +178,10 @@ const char* kill_name(int cause, bool with_article) {
             takes_article = known.takes_article;
         }
     }
-    const char* article = !with_article || !takes_article ? "" : starts_with_vowel(words) ? "an " : "a ";
-    std::snprintf(game.scratch_text, sizeof game.scratch_text, "%s%s", article, words);
+    if (with_article && takes_article)
+        std::snprintf(game.scratch_text, sizeof game.scratch_text, "a%s %s", article_suffix(words), words);
+    else
+        std::snprintf(game.scratch_text, sizeof game.scratch_text, "%s", words);
     return game.scratch_text;
 }
 
