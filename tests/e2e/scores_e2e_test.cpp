@@ -7,19 +7,10 @@
 
 #include "core/game_state.h"
 #include "e2e/terminal_session.h"
+#include "persistence/score_entries.h"
 #include "persistence/score_file.h"
 
 namespace {
-
-score_entry entry_of(uint16_t points, const char* name, int32_t ending, int16_t cause, int16_t depth) {
-    score_entry entry;
-    entry.points = points;
-    std::strncpy(entry.name, name, sizeof entry.name);
-    entry.ending = ending;
-    entry.cause = cause;
-    entry.depth_reached = depth;
-    return entry;
-}
 
 // A list left by earlier games in the session's working folder.
 void prepare_score_file(const terminal_session& session) {

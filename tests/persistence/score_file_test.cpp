@@ -7,23 +7,16 @@
 #include <vector>
 
 #include "core/game_state.h"
+#include "persistence/score_entries.h"
 #include "persistence/score_file.h"
 #include "persistence/scramble.h"
 #include "persistence/working_folder.h"
 
 namespace {
 
-score_entry entry_of(uint16_t points, const char* name, int32_t ending = 1) {
-    score_entry entry;
-    entry.points = points;
-    std::strncpy(entry.name, name, sizeof entry.name);
-    entry.ending = ending;
-    return entry;
-}
-
 score_table table_of(std::vector<uint16_t> points) {
     score_table table{};
-    for (std::size_t i = 0; i < points.size(); ++i) table[i] = entry_of(points[i], "x");
+    for (std::size_t i = 0; i < points.size(); ++i) table[i] = entry_of(points[i], "x", 1);
     return table;
 }
 
@@ -79,7 +72,7 @@ TEST_F(score_file_test, a_result_ranks_below_equal_scores_and_above_lower_ones) 
 
 TEST_F(score_file_test, inserting_pushes_the_rest_down_and_the_tenth_falls_off) {
     score_table table = table_of({90, 80, 70, 60, 50, 40, 30, 20, 15, 10});
-    insert_entry(table, 2, entry_of(75, "new"));
+    insert_entry(table, 2, entry_of(75, "new", 1));
     std::vector<uint16_t> points;
     for (const score_entry& entry : table) points.push_back(entry.points);
     EXPECT_EQ(points, (std::vector<uint16_t>{90, 80, 75, 70, 60, 50, 40, 30, 20, 15}));

@@ -14,6 +14,7 @@
 
 #include "core/game_state.h"
 #include "persistence/console_input.h"
+#include "persistence/score_entries.h"
 #include "persistence/score_file.h"
 #include "persistence/score_list.h"
 #include "persistence/working_folder.h"
@@ -24,17 +25,6 @@ namespace {
 constexpr const char* HEADING = "Top Ten Groltists:\nRank\tScore\tName\n";
 // The list after the prompt: leaving curses, it starts on a fresh line.
 const std::string PROMPTED_HEADING = std::string("\n") + HEADING;
-
-score_entry entry_of(uint16_t points, const char* name, int32_t ending, int16_t cause, int16_t depth) {
-    score_entry entry;
-    entry.points = points;
-    std::strncpy(entry.name, name, sizeof entry.name);
-    entry.ending = ending;
-    entry.cause = cause;
-    entry.depth_reached = depth;
-    entry.user_id = 42;
-    return entry;
-}
 
 class score_list_test : public game_fixture {
 protected:
