@@ -166,7 +166,11 @@ void read_options_file() {
     int fd = open(options_file_path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return;
     bool more = true;
-    for (int index = OPT_TERSE; more && index <= OPT_PASSGO; ++index) more = read_field(fd, switch_value(index), 1);
+    for (int index = OPT_TERSE; more && index <= OPT_PASSGO; ++index) {
+        uint8_t flag = 0;
+        more = read_field(fd, &flag, 1);
+        if (more) *switch_value(index) = flag != 0;
+    }
     if (more) more = read_field(fd, game.player_name, NAME_SIZE);
     if (more) read_field(fd, game.fruit_name, NAME_SIZE);
     // A file from elsewhere may leave a field without its end.

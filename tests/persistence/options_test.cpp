@@ -153,6 +153,18 @@ TEST_F(options_test, a_name_beginning_with_a_bang_or_blank_is_saved_empty) {
     }
 }
 
+TEST_F(options_test, any_byte_but_zero_in_a_switch_reads_as_on) {
+    std::vector<uint8_t> bytes(OPTIONS_FILE_SIZE, 0);
+    bytes[0] = 7;
+    bytes[5] = 255;
+    for (int field = 0; field < 6; ++field) scramble_bytes(&bytes[field], 1);
+    scramble_bytes(&bytes[6], 80);
+    scramble_bytes(&bytes[86], 80);
+    std::ofstream(folder.path("grolt52.cfg"), std::ios::binary).write(reinterpret_cast<char*>(bytes.data()), bytes.size());
+    read_options_file();
+    expect_values({true, false, false, false, false, true, "", "", save_file_path}, "odd bytes");
+}
+
 TEST_F(options_test, a_file_that_cannot_be_written_is_not_reported_as_saved) {
     // A full disk: the file opens, the bytes do not go out.
     copy_text(options_file_path, "/dev/full", OPTIONS_PATH_SIZE);
