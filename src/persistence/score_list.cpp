@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -82,9 +83,8 @@ listing_mode ask_for_return() {
 }
 
 // Prints the list; in the edit listing the wizard may delete entries on the
-// way. True when something was deleted.
-bool print_list(score_table& table, listing_mode mode) {
-    bool deleted = false;
+// way, which are collected in `deleted`.
+void print_list(score_table& table, listing_mode mode, std::vector<score_entry>* deleted = nullptr) {
     std::printf("Top Ten Groltists:\nRank\tScore\tName\n");
     int rank = 1;
     for (int i = 0; i < SCORE_ENTRY_COUNT && table[i].points != 0;) {
@@ -108,8 +108,8 @@ bool print_list(score_table& table, listing_mode mode) {
             case listing_mode::edit:
                 read_console_line();
                 if (game.scratch_text[0] == 'd') {
+                    if (deleted != nullptr) deleted->push_back(entry);
                     delete_entry(table, i);
-                    deleted = true;
                     continue;
                 }
                 break;
@@ -117,7 +117,11 @@ bool print_list(score_table& table, listing_mode mode) {
         ++i;
         ++rank;
     }
-    return deleted;
+}
+
+bool same_entry(const score_entry& a, const score_entry& b) {
+    return std::memcmp(a.name, b.name, sizeof a.name) == 0 && a.points == b.points && a.ending == b.ending &&
+           a.cause == b.cause && a.depth_reached == b.depth_reached && a.user_id == b.user_id;
 }
 
 score_entry result_entry(int32_t amount, int ending, char cause) {
@@ -194,6 +198,22 @@ bool post_result(int fd, int32_t amount, const score_entry& entry, score_table& 
     return read && lock.held() && write_score_table(fd, table);
 }
 
+bool delete_results(int fd, const std::vector<score_entry>& deleted) {
+    held_lock lock;
+    score_table table;
+    fill_with_junk(table);
+    bool read = read_score_table(fd, table);
+    for (const score_entry& gone : deleted) {
+        for (int i = 0; i < SCORE_ENTRY_COUNT; ++i) {
+            if (table[i].points != 0 && same_entry(table[i], gone)) {
+                delete_entry(table, i);
+                break;
+            }
+        }
+    }
+    return read && lock.held() && write_score_table(fd, table);
+}
+
 void score(int32_t amount, int ending, char cause) {
     if (score_fd < 0) return;
     score_table table;
@@ -207,9 +227,10 @@ void score(int32_t amount, int ending, char cause) {
         unwritten = !post_result(score_fd, amount, result_entry(amount, ending, cause), table);
         print_list(table, mode);
     } else if (mode == listing_mode::edit) {
-        held_lock lock;
-        bool read = read_score_table(score_fd, table);
-        if (print_list(table, mode)) unwritten = !(read && lock.held() && write_score_table(score_fd, table));
+        read_score_table(score_fd, table);
+        std::vector<score_entry> deleted;
+        print_list(table, mode, &deleted);
+        if (!deleted.empty()) unwritten = !delete_results(score_fd, deleted);
     } else {
         read_score_table(score_fd, table);
         print_list(table, mode);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "core/records.h"
 #include "persistence/score_file.h"
@@ -29,3 +30,7 @@ const char* kill_name(int cause, bool with_article);
 // False when the file could not be locked, read or written; the table then
 // holds the list with the entry placed, unwritten.
 bool post_result(int fd, int32_t amount, const score_entry& entry, score_table& table);
+// Deletes the entries a wizard chose from the list as it stands under the
+// lock, so that a result another game posted meanwhile stays. False when
+// the file could not be locked, read or written.
+bool delete_results(int fd, const std::vector<score_entry>& deleted);

@@ -199,6 +199,22 @@ TEST_F(score_list_test, the_wizard_sees_user_names_or_deletes_entries) {
     EXPECT_EQ(table[1].points, 0);
 }
 
+TEST_F(score_list_test, a_wizards_deletion_keeps_a_result_posted_while_the_list_was_shown) {
+    score_entry bo = entry_of(80, "Bo", ENDING_QUIT, 0, 2);
+    prepare_file({entry_of(90, "Ann", ENDING_QUIT, 0, 1), entry_of(85, "Dee", ENDING_QUIT, 0, 4), bo,
+                  entry_of(70, "Cy", ENDING_QUIT, 0, 3)});
+    int fd = open("grolt52.scr", O_RDWR);
+    ASSERT_GE(fd, 0);
+    EXPECT_TRUE(delete_results(fd, {bo}));
+    close(fd);
+    score_table table = file_table();
+    EXPECT_STREQ(table[0].name, "Ann");
+    EXPECT_STREQ(table[1].name, "Dee");
+    EXPECT_STREQ(table[2].name, "Cy");
+    EXPECT_EQ(table[3].points, 0);
+    EXPECT_FALSE(std::filesystem::exists("grolt52.lck"));
+}
+
 TEST_F(score_list_test, a_busy_lock_asks_and_a_no_leaves_the_list_unwritten) {
     int lock = open("grolt52.lck", O_CREAT | O_WRONLY, 0444);
     ASSERT_GE(lock, 0);
