@@ -48,7 +48,7 @@ bool wants_to_wait_longer() {
 }
 
 // Tries a few times, then deals with a lock that stays: a stale one is
-// removed, a fresh one is reported as busy (false).
+// removed, a fresh one is reported as busy.
 enum class first_wait { held, busy, given_up };
 
 first_wait wait_for_lock() {
