@@ -18,6 +18,7 @@
 #include "display/screen.h"
 #include "persistence/save_bytes.h"
 #include "persistence/save_state.h"
+#include "persistence/score_list.h"
 #include "platform/platform_services.h"
 
 namespace {
@@ -227,7 +228,12 @@ bool save_command() {
         std::snprintf(save_file_path, sizeof save_file_path, "%s", path);
         move_cursor(screen_lines() - 1, 0);
         refresh_window();
-        if (write_save_file(path)) return true;
+        // The game ends after a save without posting a score; a save that
+        // failed keeps the score file for the game that goes on.
+        if (write_save_file(path)) {
+            close_score_file();
+            return true;
+        }
         msg_column = 0;
         show_message("%s", std::strerror(errno));
         // A name that failed is asked for again, not offered.
