@@ -258,6 +258,28 @@ TEST_F(save_command_test, a_list_that_does_not_end_is_not_saved) {
     EXPECT_EQ(read_file(target), OLD_SAVE);
 }
 
+// The options of the environment win over those the game was saved with.
+TEST_F(save_command_test, a_restored_game_takes_the_options_of_the_environment_again) {
+    game.terse = false;
+    std::snprintf(game.fruit_name, NAME_SIZE, "%s", "mango");
+    ASSERT_TRUE(write_save_file(target.c_str()));
+    terminal.close();
+    reset_game_state();
+    terminal.open();
+    setenv("GROLTOPTS", "terse,fruit=kiwi", 1);
+    std::optional<int> ended;
+    {
+        standard_output_capture quiet;
+        ASSERT_TRUE(restore_game(target.c_str()));
+        ended = run_with_keys("", [] { resume_restored_game(); });
+    }
+    unsetenv("GROLTOPTS");
+    EXPECT_FALSE(ended.has_value());
+    EXPECT_TRUE(game.terse);
+    EXPECT_STREQ(game.fruit_name, "kiwi");
+    EXPECT_EQ(message_line(), "File name: " + target);
+}
+
 TEST_F(save_command_test, a_missing_file_is_refused) {
     EXPECT_FALSE(restores(folder.file("nothing.sav")));
 }
