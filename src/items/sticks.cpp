@@ -240,6 +240,8 @@ void zap_command() {
         show_message("you are too weak to use it");
         return;
     }
+    // The question is answered; a zap that says nothing leaves the line clear.
+    show_message("");
     apply_stick(stick);
     --stick->item.ac_or_charges;
 }
