@@ -43,7 +43,11 @@ int ask_hand() {
     for (;;) {
         show_message(game.terse ? "left or right ring? " : "left hand or right hand? ");
         int key = read_char();
-        if (key == ESCAPE) return -1;
+        if (key == ESCAPE) {
+            // The question goes with the answer, as after any cancelled choice.
+            show_message("");
+            return -1;
+        }
         msg_column = 0;
         if (key == 'L' || key == 'l') return LEFT_HAND;
         if (key == 'R' || key == 'r') return RIGHT_HAND;
