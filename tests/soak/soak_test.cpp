@@ -97,6 +97,57 @@ bool target_lives(const map_pos* target) {
     return false;
 }
 
+bool stacks_by_unit(char item_class) { return item_class == POTION || item_class == SCROLL || item_class == FOOD; }
+
+bool in_pack(const entity* item) {
+    for (entity* held = game.player.creature.carried; held != nullptr; held = held->next)
+        if (held == item) return true;
+    return false;
+}
+
+// What is worn, wielded or on a hand is an item of the pack, of the right
+// class; the load counts a missile group once, each potion, scroll and food
+// of a stack, and any other item once.
+::testing::AssertionResult equipment_is_sound() {
+    struct held_item {
+        const char* what;
+        const entity* item;
+        char item_class;  // 0: any
+    };
+    for (const held_item& h : {held_item{"worn armour", game.worn_armour, ARMOUR},
+                               held_item{"wielded weapon", game.wielded_weapon, 0},
+                               held_item{"left ring", game.left_ring, RING},
+                               held_item{"right ring", game.right_ring, RING}}) {
+        if (h.item == nullptr) continue;
+        if (!in_pack(h.item)) return ::testing::AssertionFailure() << h.what << " is not in the pack";
+        if (h.item_class != 0 && h.item->item.item_class != h.item_class)
+            return ::testing::AssertionFailure() << h.what << " is of class " << h.item->item.item_class;
+    }
+    if (game.left_ring != nullptr && game.left_ring == game.right_ring)
+        return ::testing::AssertionFailure() << "one ring on both hands";
+    int load = 0;
+    for (entity* held = game.player.creature.carried; held != nullptr; held = held->next)
+        load += held->item.missile_group == 0 && stacks_by_unit(held->item.item_class) ? held->item.quantity : 1;
+    if (load != game.pack_count)
+        return ::testing::AssertionFailure() << "pack count " << game.pack_count << " for a load of " << load;
+    return ::testing::AssertionSuccess();
+}
+
+// Every item on the floor lies on the map, alone, where the map shows it.
+::testing::AssertionResult floor_items_are_sound() {
+    for (entity* item = game.level_items; item != nullptr; item = item->next) {
+        map_pos p = item->item.location;
+        if (!on_map(p)) return ::testing::AssertionFailure() << "item off the map at " << int(p.x) << "," << int(p.y);
+        if (map_char(p) != item->item.item_class)
+            return ::testing::AssertionFailure() << "item " << item->item.item_class << " at " << int(p.x) << ","
+                                                 << int(p.y) << " under '" << map_char(p) << "'";
+        for (entity* other = item->next; other != nullptr; other = other->next)
+            if (other->item.location == p)
+                return ::testing::AssertionFailure() << "two items at " << int(p.x) << "," << int(p.y);
+    }
+    return ::testing::AssertionSuccess();
+}
+
 ::testing::AssertionResult state_is_sound() {
     for (entity* monster = game.level_monsters; monster != nullptr; monster = monster->next) {
         const creature_view& mc = monster->creature;
@@ -128,7 +179,8 @@ bool target_lives(const map_pos* target) {
     const combat_stats& stats = game.player.creature.stats;
     if (stats.hit_points > stats.max_hit_points)
         return ::testing::AssertionFailure() << "hit points " << stats.hit_points << " above " << int(stats.max_hit_points);
-    return ::testing::AssertionSuccess();
+    if (::testing::AssertionResult equipment = equipment_is_sound(); !equipment) return equipment;
+    return floor_items_are_sound();
 }
 
 void keep_alive() {
