@@ -11,11 +11,15 @@
 #include <vector>
 
 #include "core/command_loop.h"
+#include "core/entity_list.h"
 #include "core/game_state.h"
 #include "core/process_exit.h"
 #include "display/key_input.h"
 #include "dungeon/level_builder.h"
 #include "dungeon/level_map.h"
+#include "items/item_generation.h"
+#include "items/item_tables.h"
+#include "items/pack.h"
 #include "support/game_fixture.h"
 
 namespace {
@@ -62,7 +66,7 @@ std::vector<std::string> key_choices() {
     for (int weight = 0; weight < 16; ++weight) keys.emplace_back(" ");
     for (int weight = 0; weight < 6; ++weight) keys.emplace_back(1, static_cast<char>(ESCAPE));
     for (const char* key : {"s", ".", "i", "I", "q", "r", "e", "w", "W", "T", "P", "R", "d", "c", "D",
-                            "t", "z", "^", ">", "<", "/", "?", "v", "o", "a", "b", "c", "d", "e", "f", "3", "12"})
+                            "t", "z", "^", ">", "<", "/", "?", "v", "o", "a", "b", "c", "d", "e", "f", "g", "3", "12"})
         keys.emplace_back(key);
     keys.emplace_back(1, static_cast<char>(CTRL('R')));
     keys.emplace_back(1, static_cast<char>(CTRL('L')));
@@ -183,6 +187,25 @@ bool in_pack(const entity* item) {
     return floor_items_are_sound();
 }
 
+// A kept-alive player also carries a wand or staff and a ring of the
+// dungeon's choosing, so that zapping and the ring commands are played
+// beside throwing, wielding and wearing what the pack starts with.
+void give_magic_to_use() {
+    entity* stick = new_entity();
+    stick->item.item_class = STICK;
+    stick->item.kind = static_cast<int8_t>(game.dungeon_number % STICK_KIND_COUNT);
+    stick->item.quantity = 1;
+    init_stick(stick);
+    add_to_pack(stick, true);
+    entity* ring = new_entity();
+    ring->item.item_class = RING;
+    ring->item.kind = static_cast<int8_t>(game.dungeon_number / 3 % RING_KIND_COUNT);
+    ring->item.quantity = 1;
+    ring->item.ac_or_charges = 1;
+    give_no_damage(ring->item);
+    add_to_pack(ring, true);
+}
+
 void keep_alive() {
     combat_stats& stats = game.player.creature.stats;
     stats.max_hit_points = HARDY_HIT_POINTS;
@@ -196,6 +219,7 @@ protected:
     bool play_one_game(int32_t dungeon_number, game_kind kind, int start_depth, const std::string& keys) {
         start_new_game(dungeon_number);
         game.score_disabled = true;  // as for any game started from a given seed
+        if (kind != game_kind::plain) give_magic_to_use();
         if (kind == game_kind::hardy_deep) {
             game.depth = start_depth;
             build_level();
