@@ -196,10 +196,7 @@ TEST_F(bolts_test, a_dragons_flame_burns_the_player_and_can_kill) {
 }
 
 TEST_F(bolts_test, a_bolt_turns_at_the_edge_of_a_map_with_no_rock_there) {
-    for (int x = 0; x < MAP_COLS; ++x) {
-        game.map_chars[x][20] = '#';
-        game.map_flags[x][20] = PLACE_CORRIDOR | PLACE_KNOWN;
-    }
+    lay_edge_to_edge_passage(20);
     game.player.creature.location = at(77, 20);
     game.player.creature.room_ref = &game.passage_table[0];
     seed_first_draw(true);

@@ -241,7 +241,7 @@ TEST_F(missiles_test, a_killed_monsters_pack_lands_around_it_without_a_word) {
 }
 
 TEST_F(missiles_test, along_a_passage_the_missile_stops_at_the_rock_and_lands_on_the_passage) {
-    lay_out_map({"", "", "  ----------", "  |........+#####", "  ----------"}, {{2, 2, 10, 3}});
+    lay_room_and_passage();
     place_player_at(13, 3);
     play("tle");
     ASSERT_EQ(level_item_count(), 1);
@@ -250,10 +250,7 @@ TEST_F(missiles_test, along_a_passage_the_missile_stops_at_the_rock_and_lands_on
 }
 
 TEST_F(missiles_test, a_flight_stops_at_the_edge_of_a_map_with_no_rock_there) {
-    for (int x = 0; x < MAP_COLS; ++x) {
-        game.map_chars[x][20] = '#';
-        game.map_flags[x][20] = PLACE_CORRIDOR | PLACE_KNOWN;
-    }
+    lay_edge_to_edge_passage(20);
     game.player.creature.location = at(75, 20);
     game.player.creature.room_ref = &game.passage_table[0];
     entity* dart = make_item(WEAPON, W_DART);

@@ -110,7 +110,7 @@ TEST_F(sticks_test, light_lights_a_dark_room_for_good_but_not_a_passage) {
     EXPECT_EQ(message_line(), "The room is lit");
 
     start_again();
-    lay_out_map({"", "", "  ----------", "  |........+#####", "  ----------"}, {{2, 2, 10, 3}});
+    lay_room_and_passage();
     place_player_at(14, 3);
     stick_of(WS_LIGHT);
     play("zla");
@@ -167,7 +167,7 @@ TEST_F(sticks_test, drain_life_halves_the_player_and_shares_it_out) {
 }
 
 TEST_F(sticks_test, drain_life_from_a_door_or_a_passage_reaches_across_the_doorway) {
-    lay_out_map({"", "", "  ----------", "  |........+#####", "  ----------"}, {{2, 2, 10, 3}});
+    lay_room_and_passage();
     // On the door: the passage beyond it counts.
     place_player_at(11, 3);
     entity* in_passage = monster_at_square('K', 14, 3);
@@ -180,7 +180,7 @@ TEST_F(sticks_test, drain_life_from_a_door_or_a_passage_reaches_across_the_doorw
 
     // In the passage: a monster standing in its doorway counts, one in the room does not.
     start_again();
-    lay_out_map({"", "", "  ----------", "  |........+#####", "  ----------"}, {{2, 2, 10, 3}});
+    lay_room_and_passage();
     place_player_at(14, 3);
     entity* on_door = monster_at_square('K', 11, 3);
     on_door->creature.room_ref = &game.room_table[0];
