@@ -29,6 +29,8 @@ bool seen(map_pos p) { return can_see_spot(p.y, p.x); }
 void fly_missile(entity* item, int dy, int dx) {
     map_pos& spot = item->item.location;
     spot = game.player.creature.location;
+    // Without a step the flight would never meet anything to stop it.
+    if (dx == 0 && dy == 0) return;
     for (;;) {
         if (!(spot == game.player.creature.location) && seen(spot)) put_char(spot.y, spot.x, map_char(spot));
         map_pos next = offset(spot, dx, dy);

@@ -247,11 +247,11 @@ void zap_command() {
 }
 
 void drain_life() {
-    std::array<entity*, MAX_DRAIN_TARGETS> drained{};
+    std::array<entity*, MAX_DRAIN_TARGETS> drain_targets{};
     int count = 0;
     for (entity* monster = game.level_monsters; monster != nullptr && count < MAX_DRAIN_TARGETS;
          monster = monster->next)
-        if (drained_with_player(monster)) drained[static_cast<std::size_t>(count++)] = monster;
+        if (drained_with_player(monster)) drain_targets[static_cast<std::size_t>(count++)] = monster;
     if (count == 0) {
         show_message("you have a tingling feeling");
         return;
@@ -260,7 +260,7 @@ void drain_life() {
     hit_points = static_cast<int16_t>(hit_points / 2);
     int loss = hit_points / count;
     for (int i = 0; i < count; ++i) {
-        entity* monster = drained[static_cast<std::size_t>(i)];
+        entity* monster = drain_targets[static_cast<std::size_t>(i)];
         creature_view& mc = monster->creature;
         mc.stats.hit_points = static_cast<int16_t>(mc.stats.hit_points - loss);
         if (mc.stats.hit_points < 1) monster_killed(monster, can_see_monster(monster));

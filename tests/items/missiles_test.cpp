@@ -264,6 +264,9 @@ TEST_F(missiles_test, a_flight_stops_at_the_edge_of_a_map_with_no_rock_there) {
     EXPECT_EQ(dart->item.location, at(75, 0));
     fly_missile(dart, 1, 0);
     EXPECT_EQ(dart->item.location, at(75, MAP_ROWS - 1));
+    // No step at all: the flight ends where it starts.
+    fly_missile(dart, 0, 0);
+    EXPECT_EQ(dart->item.location, at(75, 20));
     discard_entity(dart);
 }
 

@@ -195,6 +195,23 @@ TEST_F(sticks_test, drain_life_from_a_door_or_a_passage_reaches_across_the_doorw
     (void)on_door;
 }
 
+TEST_F(sticks_test, drain_life_reaches_at_most_thirty_nine_monsters) {
+    game.player.creature.stats.hit_points = 200;
+    game.player.creature.stats.max_hit_points = 127;
+    for (int i = 0; i < 45; ++i) monster_at_square('K', 6 + i % 14, 6 + i / 14 + (i / 14 >= 2 ? 1 : 0));
+    stick_of(WS_DRAIN_LIFE);
+    play("zla");
+    EXPECT_EQ(game.player.creature.stats.hit_points, 100);
+    int drained = 0, spared = 0;
+    for (entity* m = game.level_monsters; m != nullptr; m = m->next) {
+        int hit_points = m->creature.stats.hit_points;
+        EXPECT_TRUE(hit_points == 10 - 100 / 39 || hit_points == 10) << hit_points;
+        (hit_points == 10 ? spared : drained) += 1;
+    }
+    EXPECT_EQ(drained, 39);
+    EXPECT_EQ(spared, 6);
+}
+
 TEST_F(sticks_test, polymorph_keeps_the_pack_and_is_known_only_when_the_kind_changes) {
     for (bool same : {true, false}) {
         start_again();
