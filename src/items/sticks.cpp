@@ -31,6 +31,7 @@ void clear_flag(uint16_t& flags, uint16_t flag) { flags = static_cast<uint16_t>(
 // The first square along the zap's direction that a creature could not walk
 // onto (doors let the search through), and the monster standing there.
 entity* monster_in_line() {
+    if (game.dir_delta == map_pos{}) return nullptr;
     map_pos spot = player().location;
     while (on_map(spot) && is_walkable(shown_at(spot.x, spot.y))) spot = offset(spot, game.dir_delta);
     return on_map(spot) ? monster_on(spot) : nullptr;
