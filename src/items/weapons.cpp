@@ -19,6 +19,8 @@ entity* take_one_to_throw(entity* item) {
     if (item->item.quantity < 2) {
         list_detach(pack(), item);
         --game.pack_count;
+        // Thrown away, the amulet no longer counts as carried.
+        if (item->item.item_class == AMULET) game.has_amulet = false;
         return item;
     }
     --item->item.quantity;

@@ -165,6 +165,16 @@ TEST_F(missiles_test, a_stack_of_potions_loses_one_to_the_throw_and_one_from_the
     EXPECT_EQ(game.level_items->item.item_class, POTION);
 }
 
+TEST_F(missiles_test, a_thrown_amulet_is_no_longer_carried) {
+    entity* amulet = make_item(AMULET, 0);
+    add_to_pack(amulet, true);
+    ASSERT_TRUE(game.has_amulet);
+    play(std::string("tl") + pack_letter(amulet));
+    EXPECT_FALSE(game.has_amulet);
+    ASSERT_EQ(game.level_items, amulet);
+    EXPECT_EQ(map_char(amulet->item.location), AMULET);
+}
+
 TEST_F(missiles_test, with_nowhere_to_land_a_missile_vanishes) {
     struct case_row {
         int kind;
