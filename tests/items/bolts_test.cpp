@@ -42,11 +42,10 @@ protected:
     static void seed_first_draw(bool saves) {
         seed_where([saves] { return (peek_rnd(20) >= LOWEST_SAVING_DRAW) == saves; });
     }
-    // The sum of the 6d6 a bolt deals, drawn after `skip` other draws.
-    static int bolt_damage_after(int skip, const std::initializer_list<int>& skipped_ranges = {}) {
+    // The sum of the 6d6 a bolt deals, drawn after `skip` d20 draws.
+    static int bolt_damage_after(int skip) {
         draw_predictor draws(game.rng_seed);
-        auto range = skipped_ranges.begin();
-        for (int i = 0; i < skip; ++i) draws.next(range != skipped_ranges.end() ? *range++ : 20);
+        for (int i = 0; i < skip; ++i) draws.next(20);
         int sum = 0;
         for (int i = 0; i < 6; ++i) sum += draws.next(6) + 1;
         return sum;
@@ -180,8 +179,7 @@ TEST_F(bolts_test, a_disguised_mimic_that_saves_is_passed_in_silence) {
 }
 
 TEST_F(bolts_test, a_dragons_flame_burns_the_player_and_can_kill) {
-    entity* dragon = monster_at_square('D', 15, 8);
-    (void)dragon;
+    monster_at_square('D', 15, 8);
     seed_first_draw(false);
     int damage = bolt_damage_after(1);
     run_with_keys(std::string(10, ' '), [] { fire_bolt(at(15, 8), at(-1, 0), "flame"); });

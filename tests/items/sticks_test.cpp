@@ -192,7 +192,6 @@ TEST_F(sticks_test, drain_life_from_a_door_or_a_passage_reaches_across_the_doorw
     EXPECT_EQ(game.level_monsters, inside);
     EXPECT_EQ(inside->next, nullptr);
     EXPECT_EQ(inside->creature.stats.hit_points, 10);
-    (void)on_door;
 }
 
 TEST_F(sticks_test, drain_life_reaches_at_most_thirty_nine_monsters) {

@@ -87,7 +87,7 @@ TEST_F(weapons_test, taking_off_and_wearing_armour_each_spend_an_idle_turn) {
     EXPECT_EQ(game.worn_armour, plate);
     EXPECT_TRUE(plate->item.flags & IT_KNOWN);
     EXPECT_EQ(turns_run, 2);
-    EXPECT_EQ(mail, starting('b'));
+    EXPECT_EQ(pack_letter(mail), 'b') << "the ring mail stays in the pack";
 }
 
 TEST_F(weapons_test, wearing_reveals_the_armour_class_of_found_armour) {
