@@ -131,6 +131,13 @@ TEST_F(bolts_test, terse_hits_and_misses) {
     seed_first_draw(true);
     fire_east("ice", "");
     EXPECT_EQ(message_line(), "Ice misses");
+
+    start_again();
+    game.terse = true;
+    monster_at_square('D', 12, 8);
+    seed_first_draw(false);
+    fire_east("flame");
+    EXPECT_EQ(message_line(), "The flame bounces");
 }
 
 TEST_F(bolts_test, a_monster_that_fails_its_save_takes_the_bolt_as_a_thrown_blow) {
