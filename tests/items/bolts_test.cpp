@@ -9,6 +9,7 @@
 #include "items/bolts.h"
 #include "items/item_test_support.h"
 #include "monsters/monster_helpers.h"
+#include "persistence/score_list.h"
 #include "support/game_fixture.h"
 
 namespace {
@@ -198,6 +199,33 @@ TEST_F(bolts_test, a_dragons_flame_burns_the_player_and_can_kill) {
     std::optional<int> ended =
         run_with_keys(std::string(10, ' '), [] { fire_bolt(at(15, 8), at(-1, 0), "flame"); });
     EXPECT_EQ(ended, 0);
+}
+
+TEST_F(bolts_test, a_bolt_death_names_who_fired_it) {
+    struct case_row {
+        bool dragons;
+        std::string cause;  // as the tombstone reads it
+    };
+    for (const case_row& c : {case_row{false, " bolt "}, case_row{true, " dragon "}}) {
+        start_again();
+        // No score file: the tombstone is what is looked at.
+        close_score_file();
+        game.player.creature.stats.hit_points = 1;
+        map_pos start = game.player.creature.location;
+        map_pos direction = at(1, 0);
+        if (c.dragons) {
+            monster_at_square('D', 15, 8);
+            start = at(15, 8);
+            direction = at(-1, 0);
+        } else {
+            game.player.creature.location = at(17, 8);
+            start = at(17, 8);
+        }
+        seed_first_draw(false);
+        std::optional<int> ended = run_with_keys(std::string(10, ' '), [&] { fire_bolt(start, direction, "flame"); });
+        EXPECT_EQ(ended, 0);
+        EXPECT_NE(row(17).find(c.cause), std::string::npos) << row(17);
+    }
 }
 
 TEST_F(bolts_test, a_bolt_turns_at_the_edge_of_a_map_with_no_rock_there) {
