@@ -209,6 +209,8 @@ void quaff_command() {
     }
     std::size_t k = static_cast<std::size_t>(kind);
     if (potion_effects[k]()) game.potion_known[k] = true;
+    // A drink that says nothing would leave the question standing above the map.
+    if (msg_column == 0) show_message("");
     update_status_line();
 
     --game.pack_count;

@@ -277,7 +277,7 @@ TEST_F(quaff_test, confusion_while_confused_changes_nothing_but_is_used_up_and_k
     EXPECT_EQ(game.rng_seed, 4242);
     EXPECT_TRUE(game.potion_known[P_CONFUSION]);
     EXPECT_EQ(game.player.creature.carried, nullptr);
-    EXPECT_EQ(message_line().find("Wait"), std::string::npos);
+    EXPECT_EQ(message_line(), "");
 }
 
 TEST_F(quaff_test, poison_with_sustain_strength_on_either_hand_only_sickens_for_a_moment) {
@@ -409,6 +409,7 @@ TEST_F(quaff_test, monster_detection_shows_the_unseen_until_its_fuse_ends) {
     EXPECT_TRUE(game.potion_known[P_MONSTER_DETECTION]);
     EXPECT_EQ(char_at(3, 40), 'K');
     EXPECT_TRUE(standout_at(3, 40));
+    EXPECT_EQ(message_line(), "");
     int turns = fuse_turns(monster_detection_fuse);
     for (int turn = 1; turn < turns; ++turn) run_fuses(PHASE_AFTER);
     EXPECT_TRUE(game.player.creature.flags & CR_DETECTS_MONSTERS);
