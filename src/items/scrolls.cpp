@@ -37,6 +37,46 @@ bool read_monster_confusion() {
     return false;
 }
 
+// A monster standing on a mapped square keeps its letter on the screen; the
+// square's character is what it leaves behind when it moves.
+void show_mapped_square(int x, int y, char ch) {
+    if (entity* monster = game.monster_at[x][y]) {
+        if (monster->creature.under_char == ' ') monster->creature.under_char = ch;
+        char shown = char_at(y, x);
+        if (shown == monster->creature.shown_as || shown == monster->creature.letter) return;
+    }
+    put_char(y, x, ch);
+}
+
+// Shows the walls, doors, passages and stairs of the whole level, hidden
+// doors among them.
+void map_the_level() {
+    for (int y = 1; y <= last_map_row(); ++y) {
+        for (int x = 0; x < map_col_count(); ++x) {
+            char& ch = game.map_chars[x][y];
+            uint8_t& flags = game.map_flags[x][y];
+            switch (ch) {
+                case '-':
+                case '|':
+                    if (!(flags & PLACE_KNOWN)) {
+                        ch = '+';
+                        flags |= PLACE_KNOWN;
+                    }
+                    flags |= PLACE_MAPPED;
+                    show_mapped_square(x, y, ch);
+                    break;
+                case '#':
+                    flags |= PLACE_MAPPED;
+                    show_mapped_square(x, y, ch);
+                    break;
+                case '%':
+                case '+': show_mapped_square(x, y, ch); break;
+                default: break;
+            }
+        }
+    }
+}
+
 bool read_magic_mapping() {
     show_message("oh, now this scroll has a map on it");
     map_the_level();
@@ -189,45 +229,7 @@ constexpr auto scroll_effects = std::to_array<scroll_effect>({
 });
 static_assert(scroll_effects.size() == SCROLL_KIND_COUNT);
 
-// A monster standing on a mapped square keeps its letter on the screen; the
-// square's character is what it leaves behind when it moves.
-void show_mapped_square(int x, int y, char ch) {
-    if (entity* monster = game.monster_at[x][y]) {
-        if (monster->creature.under_char == ' ') monster->creature.under_char = ch;
-        char shown = char_at(y, x);
-        if (shown == monster->creature.shown_as || shown == monster->creature.letter) return;
-    }
-    put_char(y, x, ch);
-}
-
 }  // namespace
-
-void map_the_level() {
-    for (int y = 1; y <= last_map_row(); ++y) {
-        for (int x = 0; x < map_col_count(); ++x) {
-            char& ch = game.map_chars[x][y];
-            uint8_t& flags = game.map_flags[x][y];
-            switch (ch) {
-                case '-':
-                case '|':
-                    if (!(flags & PLACE_KNOWN)) {
-                        ch = '+';
-                        flags |= PLACE_KNOWN;
-                    }
-                    flags |= PLACE_MAPPED;
-                    show_mapped_square(x, y, ch);
-                    break;
-                case '#':
-                    flags |= PLACE_MAPPED;
-                    show_mapped_square(x, y, ch);
-                    break;
-                case '%':
-                case '+': show_mapped_square(x, y, ch); break;
-                default: break;
-            }
-        }
-    }
-}
 
 void read_command() {
     entity* scroll = get_item("read", SCROLL);
