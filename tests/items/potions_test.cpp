@@ -8,6 +8,7 @@
 #include "core/game_state.h"
 #include "core/scheduler.h"
 #include "core/text.h"
+#include "core/timer_routines.h"
 #include "display/message_line.h"
 #include "display/screen.h"
 #include "display/status_line.h"
@@ -410,6 +411,8 @@ TEST_F(quaff_test, monster_detection_shows_the_unseen_until_its_fuse_ends) {
     EXPECT_EQ(char_at(3, 40), 'K');
     EXPECT_TRUE(standout_at(3, 40));
     EXPECT_EQ(message_line(), "");
+    // The save file writes this fuse's slot without a routine number.
+    EXPECT_EQ(routine_number(monster_detection_fuse), 0);
     int turns = fuse_turns(monster_detection_fuse);
     for (int turn = 1; turn < turns; ++turn) run_fuses(PHASE_AFTER);
     EXPECT_TRUE(game.player.creature.flags & CR_DETECTS_MONSTERS);
