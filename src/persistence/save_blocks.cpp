@@ -20,7 +20,7 @@ constexpr int32_t TARGET_MONSTER = 1;
 constexpr int32_t TARGET_ITEM = 2;
 constexpr int32_t TARGET_GOLD = 3;
 
-constexpr int HIGHEST_ROUTINE_NUMBER = 9;
+constexpr int HIGHEST_ROUTINE_NUMBER = 10;
 
 void read_block_id(save_reader& in, int32_t expected, const char* name) {
     int32_t id = expected;
@@ -428,8 +428,9 @@ void write_timers(save_writer& out) {
     }
 }
 
-// Routine number 0 (none, or the end of monster detection, which has no
-// number) leaves the slot without a routine, which the scheduler skips.
+// Routine number 0 (none, or the end of monster detection in a file from
+// before it had a number) leaves the slot without a routine, which the
+// scheduler skips.
 void read_timers(save_reader& in) {
     read_block_id(in, RSID_DAEMONS, "RSID_DAEMONS");
     int32_t count = read_count(in, TIMER_SLOT_COUNT, "daemons");

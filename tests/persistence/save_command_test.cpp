@@ -10,9 +10,11 @@
 
 #include "core/entity_list.h"
 #include "core/game_state.h"
+#include "core/scheduler.h"
 #include "core/startup.h"
 #include "display/message_line.h"
 #include "display/screen.h"
+#include "items/potions.h"
 #include "persistence/save_game.h"
 #include "persistence/save_test_support.h"
 #include "support/game_fixture.h"
@@ -278,6 +280,17 @@ TEST_F(save_command_test, a_restored_game_takes_the_options_of_the_environment_a
     EXPECT_TRUE(game.terse);
     EXPECT_STREQ(game.fruit_name, "kiwi");
     EXPECT_EQ(message_line(), "File name: " + target);
+}
+
+TEST_F(save_command_test, sensing_monsters_still_ends_after_a_restore) {
+    game.player.creature.flags |= CR_DETECTS_MONSTERS;
+    start_fuse(monster_detection_fuse, 1, 2, PHASE_AFTER);
+    ASSERT_TRUE(write_save_file(target.c_str()));
+    ASSERT_TRUE(restores(target));
+    ASSERT_TRUE(game.player.creature.flags & CR_DETECTS_MONSTERS);
+    run_fuses(PHASE_AFTER);
+    run_fuses(PHASE_AFTER);
+    EXPECT_FALSE(game.player.creature.flags & CR_DETECTS_MONSTERS);
 }
 
 TEST_F(save_command_test, a_missing_file_is_refused) {
