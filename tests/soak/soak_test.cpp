@@ -1,21 +1,29 @@
 // Many games of random keys: the game must never crash and must keep its
 // bookkeeping sound after every turn. A random player dies young, so in two
 // games of three the player is kept alive to use up all the keys, and in one
-// of those the game starts deep down among the stronger monsters.
+// of those the game starts deep down among the stronger monsters. A fourth
+// kind of game keeps sending the monsters with special attacks at the player,
+// who carries loose magic for the thieves and wears a ring.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "core/command_loop.h"
+#include "core/entity_list.h"
 #include "core/game_state.h"
 #include "core/process_exit.h"
 #include "display/key_input.h"
 #include "dungeon/level_builder.h"
 #include "dungeon/level_map.h"
+#include "items/item_generation.h"
+#include "items/pack.h"
+#include "monsters/monster_creation.h"
+#include "monsters/pursuit.h"
 #include "support/game_fixture.h"
 
 namespace {
@@ -36,14 +44,18 @@ constexpr auto BATCH_TIME_LIMIT = std::chrono::seconds(20);
 // for a few levels gained within one command.
 constexpr int8_t HARDY_HIT_POINTS = 90;
 constexpr int DEEPEST_START = 30;
+// In a beset game a monster with a special attack comes this often.
+constexpr int TURNS_BETWEEN_ASSAILANTS = 40;
+constexpr const char* ASSAILANTS = "AEFLNRVW";
 
-enum class game_kind { plain, hardy, hardy_deep };
+enum class game_kind { plain, hardy, hardy_deep, hardy_beset };
 
 game_kind kind_of_game(int index) {
-    switch (index % 3) {
+    switch (index % 4) {
         case 0: return game_kind::plain;
         case 1: return game_kind::hardy;
-        default: return game_kind::hardy_deep;
+        case 2: return game_kind::hardy_deep;
+        default: return game_kind::hardy_beset;
     }
 }
 
@@ -97,6 +109,60 @@ bool target_lives(const map_pos* target) {
     return false;
 }
 
+bool in_pack(const entity* item) {
+    for (entity* e = game.player.creature.carried; e != nullptr; e = e->next)
+        if (e == item) return true;
+    return false;
+}
+
+// What the player wields, wears and has on each hand is in the pack (a thief
+// must never leave one of them pointing at a freed record), the load matches
+// the pack, and the amulet is carried exactly when the game thinks so.
+::testing::AssertionResult pack_is_sound() {
+    struct reference {
+        const char* what;
+        const entity* item;
+        char item_class;
+    };
+    for (reference r : {reference{"wielded weapon", game.wielded_weapon, 0},
+                        reference{"worn armour", game.worn_armour, ARMOUR},
+                        reference{"left ring", game.left_ring, RING}, reference{"right ring", game.right_ring, RING}}) {
+        if (r.item == nullptr) continue;
+        if (!in_pack(r.item)) return ::testing::AssertionFailure() << "the " << r.what << " is not in the pack";
+        if (r.item_class != 0 && r.item->item.item_class != r.item_class)
+            return ::testing::AssertionFailure() << "the " << r.what << " is of class " << r.item->item.item_class;
+    }
+    if (game.left_ring != nullptr && game.left_ring == game.right_ring)
+        return ::testing::AssertionFailure() << "one ring on both hands";
+    int load = 0;
+    bool amulet = false;
+    std::string contents;
+    for (entity* e = game.player.creature.carried; e != nullptr; e = e->next) {
+        // Every potion, scroll and food item of a stack counts; anything else once.
+        bool stacks = e->item.missile_group == 0 && std::strchr("!?:", e->item.item_class) != nullptr;
+        load += stacks ? e->item.quantity : 1;
+        amulet = amulet || e->item.item_class == AMULET;
+        contents += " " + std::to_string(e->item.quantity) + e->item.item_class;
+    }
+    if (load != game.pack_count)
+        return ::testing::AssertionFailure() << "pack count " << game.pack_count << " for a load of " << load
+                                             << ":" << contents;
+    if (amulet != game.has_amulet) return ::testing::AssertionFailure() << "amulet carried " << amulet;
+    return ::testing::AssertionSuccess();
+}
+
+// A trap shown is a trap known, of one of the six kinds.
+::testing::AssertionResult traps_are_sound() {
+    for (int x = 0; x < MAP_COLS; ++x)
+        for (int y = 0; y < MAP_ROWS; ++y) {
+            if (game.map_chars[x][y] != '^') continue;
+            uint8_t flags = game.map_flags[x][y];
+            if (!(flags & PLACE_KNOWN) || (flags & PLACE_TRAP_KIND) > 5)
+                return ::testing::AssertionFailure() << "trap at " << x << "," << y << " with flags " << int(flags);
+        }
+    return ::testing::AssertionSuccess();
+}
+
 ::testing::AssertionResult state_is_sound() {
     for (entity* monster = game.level_monsters; monster != nullptr; monster = monster->next) {
         const creature_view& mc = monster->creature;
@@ -125,9 +191,22 @@ bool target_lives(const map_pos* target) {
     }
     if (game.pack_count < 0 || game.pack_count > MAX_PACK)
         return ::testing::AssertionFailure() << "pack count " << game.pack_count;
+    if (::testing::AssertionResult pack = pack_is_sound(); !pack) return pack;
+    if (::testing::AssertionResult traps = traps_are_sound(); !traps) return traps;
     const combat_stats& stats = game.player.creature.stats;
     if (stats.hit_points > stats.max_hit_points)
         return ::testing::AssertionFailure() << "hit points " << stats.hit_points << " above " << int(stats.max_hit_points);
+    if (stats.max_hit_points < 1 || stats.level < 1 || stats.experience < 0)
+        return ::testing::AssertionFailure() << "maximum hit points " << int(stats.max_hit_points) << ", level "
+                                             << int(stats.level) << ", experience " << stats.experience;
+    if (stats.strength < 3 || stats.strength > 31 || game.peak_stats.strength < 3 || game.peak_stats.strength > 31)
+        return ::testing::AssertionFailure() << "strength " << stats.strength << " of " << game.peak_stats.strength;
+    if (game.gold_carried < 0) return ::testing::AssertionFailure() << "gold " << game.gold_carried;
+    if (game.stuck_turns < 0 || game.helpless_turns < 0 || game.fungus_grip < 0)
+        return ::testing::AssertionFailure() << "stuck " << game.stuck_turns << ", helpless " << game.helpless_turns
+                                             << ", grip " << game.fungus_grip;
+    if ((game.player.creature.flags & CR_HELD) && game.fungus_grip == 0)
+        return ::testing::AssertionFailure() << "held with no grip";
     return ::testing::AssertionSuccess();
 }
 
@@ -135,6 +214,41 @@ void keep_alive() {
     combat_stats& stats = game.player.creature.stats;
     stats.max_hit_points = HARDY_HIT_POINTS;
     stats.hit_points = HARDY_HIT_POINTS;
+    // A wraith's drain kills a player with no experience at all.
+    if (stats.experience == 0) stats.experience = 1;
+}
+
+// Loose magic for a nymph to take, and a ring on the left hand she must leave.
+void give_thieves_something() {
+    for (int kind : {R_PROTECTION, R_STEALTH}) {
+        entity* ring = new_entity();
+        ring->item.item_class = RING;
+        ring->item.kind = static_cast<int8_t>(kind);
+        ring->item.quantity = 1;
+        ring->item.ac_or_charges = 1;
+        give_no_damage(ring->item);
+        add_to_pack(ring, true);
+        if (game.left_ring == nullptr) game.left_ring = ring;
+    }
+    for (int i = 0; i < 4; ++i) add_to_pack(new_item(), true);
+}
+
+// A monster with a special attack comes up beside the player, awake and
+// heading for him.
+void send_assailant(std::mt19937& generator) {
+    map_pos around = game.player.creature.location;
+    std::uniform_int_distribution<int> pick(0, 7);
+    for (int tries = 0; tries < 8; ++tries) {
+        int dx = pick(generator) % 3 - 1;
+        int dy = pick(generator) % 3 - 1;
+        map_pos spot{static_cast<int8_t>(around.x + dx), static_cast<int8_t>(around.y + dy)};
+        if ((dx == 0 && dy == 0) || spot.y < 1 || spot.y >= MAP_ROWS - 1 || spot.x < 0 || spot.x >= MAP_COLS) continue;
+        char ch = game.map_chars[spot.x][spot.y];
+        if ((ch != '.' && ch != '#') || monster_on(spot) != nullptr) continue;
+        make_monster(new_entity(), ASSAILANTS[pick(generator)], spot);
+        runto(spot);
+        return;
+    }
 }
 
 class soak_test : public game_fixture, public ::testing::WithParamInterface<int> {
@@ -148,10 +262,13 @@ protected:
             game.depth = start_depth;
             build_level();
         }
+        std::mt19937 assailants(static_cast<std::mt19937::result_type>(dungeon_number));
+        if (kind == game_kind::hardy_beset) give_thieves_something();
         terminal.type(keys);
         try {
             for (int turn = 0; turn < TURNS_PER_GAME; ++turn) {
                 if (kind != game_kind::plain) keep_alive();
+                if (kind == game_kind::hardy_beset && turn % TURNS_BETWEEN_ASSAILANTS == 0) send_assailant(assailants);
                 run_command();
                 if (HasFatalFailure()) return false;
                 EXPECT_TRUE(state_is_sound()) << "dungeon " << dungeon_number << " turn " << turn;
