@@ -14,6 +14,7 @@
 #include "dungeon/movement.h"
 #include "dungeon/traps.h"
 #include "items/item_tables.h"
+#include "items/item_test_support.h"
 #include "monsters/monster_helpers.h"
 #include "support/game_fixture.h"
 
@@ -35,10 +36,7 @@ protected:
     static void hide_trap(map_pos spot, int kind) { map_flag(spot) = static_cast<uint8_t>(kind); }
 
     static entity* wear_ring(int kind) {
-        entity* ring = new_entity();
-        ring->item.item_class = RING;
-        ring->item.kind = static_cast<int8_t>(kind);
-        ring->item.quantity = 1;
+        entity* ring = make_item(RING, kind);
         list_attach(game.player.creature.carried, ring);
         ++game.pack_count;
         game.left_ring = ring;
@@ -59,9 +57,7 @@ protected:
 // An unarmoured level-1 player is hit by the arrow when the draw is 9 or more
 // and by the dart at 7 or more; the armour worn makes no difference.
 TEST_F(traps_test, arrows_and_darts_aim_at_the_bare_armour_stat) {
-    entity* plate = new_entity();
-    plate->item.item_class = ARMOUR;
-    plate->item.kind = A_PLATE_MAIL;
+    entity* plate = make_item(ARMOUR, A_PLATE_MAIL);
     plate->item.ac_or_charges = 3;
     list_attach(game.player.creature.carried, plate);
     game.worn_armour = plate;
