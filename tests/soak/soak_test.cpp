@@ -6,24 +6,33 @@
 // who carries loose magic for the thieves and wears a ring.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "core/command_loop.h"
 #include "core/entity_list.h"
 #include "core/game_state.h"
 #include "core/process_exit.h"
+#include "core/startup.h"
+#include "core/text.h"
 #include "display/key_input.h"
 #include "dungeon/level_builder.h"
 #include "dungeon/level_map.h"
+#include "effects/timed_effects.h"
 #include "items/item_generation.h"
+#include "items/item_tables.h"
 #include "items/pack.h"
+#include "items/potions.h"
 #include "monsters/monster_creation.h"
 #include "monsters/pursuit.h"
+#include "persistence/options.h"
 #include "support/game_fixture.h"
 
 namespace {
@@ -60,8 +69,8 @@ game_kind kind_of_game(int index) {
 }
 
 // Keys a player might press. Those that leave the game or wait on the world
-// outside (quit, save, shell, suspend, interrupt, options file, wizard
-// password) are left out.
+// outside (quit, save, shell, suspend, interrupt, wizard password) are left
+// out; Ctrl-V writes its options file into a folder of the soak's own.
 std::vector<std::string> key_choices() {
     std::vector<std::string> keys;
     for (char step : std::string("hjklyubn")) {
@@ -78,6 +87,7 @@ std::vector<std::string> key_choices() {
         keys.emplace_back(key);
     keys.emplace_back(1, static_cast<char>(CTRL('R')));
     keys.emplace_back(1, static_cast<char>(CTRL('L')));
+    keys.emplace_back(1, static_cast<char>(CTRL('V')));
     keys.emplace_back("\n");
     return keys;
 }
@@ -115,38 +125,104 @@ bool in_pack(const entity* item) {
     return false;
 }
 
-// What the player wields, wears and has on each hand is in the pack (a thief
-// must never leave one of them pointing at a freed record), the load matches
-// the pack, and the amulet is carried exactly when the game thinks so.
-::testing::AssertionResult pack_is_sound() {
-    struct reference {
-        const char* what;
-        const entity* item;
-        char item_class;
-    };
-    for (reference r : {reference{"wielded weapon", game.wielded_weapon, 0},
-                        reference{"worn armour", game.worn_armour, ARMOUR},
-                        reference{"left ring", game.left_ring, RING}, reference{"right ring", game.right_ring, RING}}) {
-        if (r.item == nullptr) continue;
-        if (!in_pack(r.item)) return ::testing::AssertionFailure() << "the " << r.what << " is not in the pack";
-        if (r.item_class != 0 && r.item->item.item_class != r.item_class)
-            return ::testing::AssertionFailure() << "the " << r.what << " is of class " << r.item->item.item_class;
-    }
-    if (game.left_ring != nullptr && game.left_ring == game.right_ring)
-        return ::testing::AssertionFailure() << "one ring on both hands";
+// Each potion, scroll and food of a stack counts, a group of missiles once.
+int pack_load() {
     int load = 0;
-    bool amulet = false;
-    std::string contents;
     for (entity* e = game.player.creature.carried; e != nullptr; e = e->next) {
-        // Every potion, scroll and food item of a stack counts; anything else once.
-        bool stacks = e->item.missile_group == 0 && std::strchr("!?:", e->item.item_class) != nullptr;
-        load += stacks ? e->item.quantity : 1;
-        amulet = amulet || e->item.item_class == AMULET;
-        contents += " " + std::to_string(e->item.quantity) + e->item.item_class;
+        char cls = e->item.item_class;
+        bool counted_singly = (cls == POTION || cls == SCROLL || cls == FOOD) && e->item.missile_group == 0;
+        load += counted_singly ? e->item.quantity : 1;
     }
-    if (load != game.pack_count)
-        return ::testing::AssertionFailure() << "pack count " << game.pack_count << " for a load of " << load
-                                             << ":" << contents;
+    return load;
+}
+
+bool timer_runs(timer_routine routine) {
+    for (const timer_slot& slot : game.timer_slots)
+        if (slot.phase != 0 && slot.routine == routine) return true;
+    return false;
+}
+
+// A state may start without its ending timer only when every slot is taken.
+bool free_timer_slot() {
+    for (const timer_slot& slot : game.timer_slots)
+        if (slot.phase == 0) return true;
+    return false;
+}
+
+bool wears(int ring_kind) {
+    for (entity* ring : {game.left_ring, game.right_ring})
+        if (ring != nullptr && ring->item.kind == ring_kind) return true;
+    return false;
+}
+
+// Potions drunk and scrolls read, kind by kind, seen from the outside: a
+// unit of the kind left the pack without turning up on the level.
+constexpr int MAGIC_KIND_COUNT = int{POTION_KIND_COUNT} + int{SCROLL_KIND_COUNT};
+
+struct use_tally {
+    std::array<bool, POTION_KIND_COUNT> drunk{};
+    std::array<bool, SCROLL_KIND_COUNT> read{};
+
+    static int units(entity* list, char cls, int kind) {
+        int n = 0;
+        for (entity* e = list; e != nullptr; e = e->next)
+            if (e->item.item_class == cls && e->item.kind == kind) n += e->item.quantity;
+        return n;
+    }
+    static int units_on_level(char cls, int kind) {
+        int n = units(game.level_items, cls, kind);
+        for (entity* m = game.level_monsters; m != nullptr; m = m->next) n += units(m->creature.carried, cls, kind);
+        return n;
+    }
+    struct snapshot {
+        int depth;
+        std::array<int, MAGIC_KIND_COUNT> pack{}, level{};
+    };
+    static char class_of(int index) { return index < POTION_KIND_COUNT ? POTION : SCROLL; }
+    static int kind_of(int index) { return index < POTION_KIND_COUNT ? index : index - POTION_KIND_COUNT; }
+    static snapshot take() {
+        snapshot now{game.depth, {}, {}};
+        for (int i = 0; i < MAGIC_KIND_COUNT; ++i) {
+            now.pack[static_cast<std::size_t>(i)] = units(game.player.creature.carried, class_of(i), kind_of(i));
+            now.level[static_cast<std::size_t>(i)] = units_on_level(class_of(i), kind_of(i));
+        }
+        return now;
+    }
+    void note(const snapshot& before) {
+        snapshot after = take();
+        if (after.depth != before.depth) return;
+        for (std::size_t i = 0; i < after.pack.size(); ++i) {
+            if (after.pack[i] >= before.pack[i] || after.level[i] > before.level[i]) continue;
+            int index = static_cast<int>(i);
+            if (index < POTION_KIND_COUNT)
+                drunk[i] = true;
+            else
+                read[i - POTION_KIND_COUNT] = true;
+        }
+    }
+};
+
+// Kept-alive players carry one of every potion kind or one of every scroll
+// kind, so that the random player meets them all.
+void stock_pack(game_kind kind) {
+    char cls = kind == game_kind::hardy ? POTION : SCROLL;
+    int count = cls == POTION ? int{POTION_KIND_COUNT} : int{SCROLL_KIND_COUNT};
+    for (int k = 0; k < count; ++k) {
+        entity* item = new_entity();
+        item->item.item_class = cls;
+        item->item.kind = static_cast<int8_t>(k);
+        item->item.quantity = 1;
+        copy_text(item->item.wield_damage, "0d0", sizeof item->item.wield_damage);
+        copy_text(item->item.thrown_damage, "0d0", sizeof item->item.thrown_damage);
+        add_to_pack(item, true);
+    }
+}
+
+// The amulet is carried exactly when the game thinks so (a nymph may take it).
+::testing::AssertionResult amulet_is_sound() {
+    bool amulet = false;
+    for (entity* e = game.player.creature.carried; e != nullptr; e = e->next)
+        amulet = amulet || e->item.item_class == AMULET;
     if (amulet != game.has_amulet) return ::testing::AssertionFailure() << "amulet carried " << amulet;
     return ::testing::AssertionSuccess();
 }
@@ -191,7 +267,35 @@ bool in_pack(const entity* item) {
     }
     if (game.pack_count < 0 || game.pack_count > MAX_PACK)
         return ::testing::AssertionFailure() << "pack count " << game.pack_count;
-    if (::testing::AssertionResult pack = pack_is_sound(); !pack) return pack;
+    if (game.pack_count != pack_load())
+        return ::testing::AssertionFailure() << "pack count " << game.pack_count << " for a load of " << pack_load();
+    for (entity* used : {game.worn_armour, game.wielded_weapon, game.left_ring, game.right_ring})
+        if (used != nullptr && !in_pack(used))
+            return ::testing::AssertionFailure() << "an item in use is not in the pack";
+    if (game.left_ring != nullptr && game.left_ring == game.right_ring)
+        return ::testing::AssertionFailure() << "one ring on both hands";
+    if (game.helpless_turns < 0)
+        return ::testing::AssertionFailure() << "helpless for " << game.helpless_turns << " turns";
+    const uint16_t flags = game.player.creature.flags;
+    struct timed_state {
+        uint16_t flag;
+        timer_routine ender;
+        const char* name;
+    };
+    for (const timed_state& state : {timed_state{CR_BLIND, end_blindness, "blind"},
+                                     timed_state{CR_CONFUSED, end_confusion, "confused"},
+                                     timed_state{CR_HASTED, end_haste, "hasted"},
+                                     timed_state{CR_DETECTS_MONSTERS, monster_detection_fuse, "sensing monsters"}})
+        if ((flags & state.flag) && !timer_runs(state.ender) && free_timer_slot())
+            return ::testing::AssertionFailure() << "the player is " << state.name << " with nothing to end it";
+    if ((flags & CR_SEE_INVISIBLE) && !timer_runs(end_see_invisible) && free_timer_slot() &&
+        !wears(R_SEE_INVISIBLE))
+        return ::testing::AssertionFailure() << "the player sees the invisible with nothing to end it";
+    std::error_code no_file;
+    auto options_size = std::filesystem::file_size(options_file_path, no_file);
+    if (!no_file && options_size != static_cast<std::uintmax_t>(OPTIONS_FILE_SIZE))
+        return ::testing::AssertionFailure() << "options file of " << options_size << " bytes";
+    if (::testing::AssertionResult amulet = amulet_is_sound(); !amulet) return amulet;
     if (::testing::AssertionResult traps = traps_are_sound(); !traps) return traps;
     const combat_stats& stats = game.player.creature.stats;
     if (stats.hit_points > stats.max_hit_points)
@@ -202,9 +306,8 @@ bool in_pack(const entity* item) {
     if (stats.strength < 3 || stats.strength > 31 || game.peak_stats.strength < 3 || game.peak_stats.strength > 31)
         return ::testing::AssertionFailure() << "strength " << stats.strength << " of " << game.peak_stats.strength;
     if (game.gold_carried < 0) return ::testing::AssertionFailure() << "gold " << game.gold_carried;
-    if (game.stuck_turns < 0 || game.helpless_turns < 0 || game.fungus_grip < 0)
-        return ::testing::AssertionFailure() << "stuck " << game.stuck_turns << ", helpless " << game.helpless_turns
-                                             << ", grip " << game.fungus_grip;
+    if (game.stuck_turns < 0 || game.fungus_grip < 0)
+        return ::testing::AssertionFailure() << "stuck " << game.stuck_turns << ", grip " << game.fungus_grip;
     if ((game.player.creature.flags & CR_HELD) && game.fungus_grip == 0)
         return ::testing::AssertionFailure() << "held with no grip";
     return ::testing::AssertionSuccess();
@@ -218,7 +321,8 @@ void keep_alive() {
     if (stats.experience == 0) stats.experience = 1;
 }
 
-// Loose magic for a nymph to take, and a ring on the left hand she must leave.
+// Beside the stocked scrolls, a loose ring for a nymph to take and one on the
+// left hand she must leave.
 void give_thieves_something() {
     for (int kind : {R_PROTECTION, R_STEALTH}) {
         entity* ring = new_entity();
@@ -230,7 +334,6 @@ void give_thieves_something() {
         add_to_pack(ring, true);
         if (game.left_ring == nullptr) game.left_ring = ring;
     }
-    for (int i = 0; i < 4; ++i) add_to_pack(new_item(), true);
 }
 
 // A monster with a special attack comes up beside the player, awake and
@@ -262,6 +365,7 @@ protected:
             game.depth = start_depth;
             build_level();
         }
+        if (kind != game_kind::plain) stock_pack(kind);
         std::mt19937 assailants(static_cast<std::mt19937::result_type>(dungeon_number));
         if (kind == game_kind::hardy_beset) give_thieves_something();
         terminal.type(keys);
@@ -269,7 +373,10 @@ protected:
             for (int turn = 0; turn < TURNS_PER_GAME; ++turn) {
                 if (kind != game_kind::plain) keep_alive();
                 if (kind == game_kind::hardy_beset && turn % TURNS_BETWEEN_ASSAILANTS == 0) send_assailant(assailants);
+                use_tally::snapshot before = use_tally::take();
                 run_command();
+                // What a thief takes would pass for a potion drunk or a scroll read.
+                if (kind != game_kind::hardy_beset) uses.note(before);
                 if (HasFatalFailure()) return false;
                 EXPECT_TRUE(state_is_sound()) << "dungeon " << dungeon_number << " turn " << turn;
                 if (HasFailure()) return false;
@@ -280,19 +387,26 @@ protected:
         }
         return true;
     }
+
+    use_tally uses;
 };
 
 TEST_P(soak_test, random_players_never_break_the_game) {
     const int batch = GetParam();
+    std::filesystem::path options_file =
+        std::filesystem::temp_directory_path() / ("grolt-soak-" + std::to_string(getpid()) + "-" + std::to_string(batch) + ".cfg");
+    copy_text(options_file_path, options_file.c_str(), OPTIONS_PATH_SIZE);
     std::mt19937 generator(static_cast<std::mt19937::result_type>(20240 + batch));
     const std::vector<std::string> choices = key_choices();
     std::uniform_int_distribution<int> deep_start(2, DEEPEST_START);
     auto started = std::chrono::steady_clock::now();
     int hardy_games = 0;
     int hardy_games_lasting = 0;
+    bool every_game_played = true;
     for (int i = 0; i < GAMES_PER_BATCH; ++i) {
         if (std::chrono::steady_clock::now() - started > BATCH_TIME_LIMIT) {
             std::printf("batch %d: time limit reached after %d games\n", batch, i);
+            every_game_played = false;
             break;
         }
         if (i > 0) {
@@ -310,9 +424,17 @@ TEST_P(soak_test, random_players_never_break_the_game) {
             if (lasted) ++hardy_games_lasting;
         }
     }
+    std::filesystem::remove(options_file);
     // The kept-alive games are the long ones; if most of them end early the
     // soak no longer plays what it means to.
     EXPECT_GE(2 * hardy_games_lasting, hardy_games) << hardy_games_lasting << " of " << hardy_games << " lasted";
+    // A batch cut short by its time limit may not have met every kind.
+    if (every_game_played) {
+        for (int k = 0; k < POTION_KIND_COUNT; ++k)
+            EXPECT_TRUE(uses.drunk[static_cast<std::size_t>(k)]) << "no potion of " << potion_kind_defaults[k].name << " drunk";
+        for (int k = 0; k < SCROLL_KIND_COUNT; ++k)
+            EXPECT_TRUE(uses.read[static_cast<std::size_t>(k)]) << "no scroll of " << scroll_kind_defaults[k].name << " read";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(batches, soak_test, ::testing::Range(0, BATCHES));
