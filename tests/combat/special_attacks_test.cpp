@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -490,6 +491,9 @@ TEST_F(special_attacks_test, a_drain_past_the_last_hit_point_or_experience_kills
         int chance = c.letter == 'V' ? 30 : 15;
         seed_where([&] { return rnd(100) < chance; });
         EXPECT_EQ(special(drainer), 0);
+        const char* killer = c.letter == 'V' ? "vampire" : "wraith";
+        EXPECT_TRUE(std::regex_search(terminal.screen(), std::regex(std::string("\\|\\s+") + killer + "\\s+\\|")))
+            << terminal.screen();
         EXPECT_GE(stats().max_hit_points, 1);
         EXPECT_GE(stats().experience, 0);
         EXPECT_GE(stats().level, 1);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <regex>
 #include <string>
 
 #include "core/entity_list.h"
@@ -175,9 +176,10 @@ TEST_F(traps_test, deadly_arrows_and_darts_end_the_game) {
         int kind;
         int lowest_hitting_draw;
         const char* last_words;
+        const char* killer;  // as the tombstone names it
     };
-    for (case_row c : {case_row{ARROW_TRAP, 9, "An arrow killed you"},
-                       case_row{DART_TRAP, 7, "A poisoned dart killed you"}}) {
+    for (case_row c : {case_row{ARROW_TRAP, 9, "An arrow killed you", "arrow"},
+                       case_row{DART_TRAP, 7, "A poisoned dart killed you", "dart"}}) {
         SCOPED_TRACE(c.last_words);
         make_one_room_level();
         game.player.creature.stats.hit_points = 1;
@@ -187,6 +189,8 @@ TEST_F(traps_test, deadly_arrows_and_darts_end_the_game) {
         std::optional<int> ended = run_with_keys(" ", [] { step_player(0, 1); });
         EXPECT_EQ(ended, 0);
         EXPECT_LT(stats().hit_points, 1);
+        EXPECT_TRUE(std::regex_search(terminal.screen(), std::regex(std::string("\\|\\s+") + c.killer + "\\s+\\|")))
+            << terminal.screen();
     }
 }
 
