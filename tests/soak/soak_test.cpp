@@ -38,7 +38,8 @@
 namespace {
 
 constexpr int BATCHES = 8;
-constexpr int GAMES_PER_BATCH = 45;
+// Fifteen games of each of the four kinds.
+constexpr int GAMES_PER_BATCH = 60;
 constexpr int KEYS_PER_GAME = 2000;
 // Prompts and "--More--" pauses eat most keys, so a game kept alive gets
 // more of them: enough to go hungry, faint and gain levels.
@@ -83,7 +84,7 @@ std::vector<std::string> key_choices() {
     for (int weight = 0; weight < 16; ++weight) keys.emplace_back(" ");
     for (int weight = 0; weight < 6; ++weight) keys.emplace_back(1, static_cast<char>(ESCAPE));
     for (const char* key : {"s", ".", "i", "I", "q", "r", "e", "w", "W", "T", "P", "R", "d", "c", "D",
-                            "t", "z", "^", ">", "<", "/", "?", "v", "o", "a", "b", "c", "d", "e", "f", "3", "12"})
+                            "t", "z", "^", ">", "<", "/", "?", "v", "o", "a", "b", "c", "d", "e", "f", "g", "3", "12"})
         keys.emplace_back(key);
     keys.emplace_back(1, static_cast<char>(CTRL('R')));
     keys.emplace_back(1, static_cast<char>(CTRL('L')));
@@ -239,6 +240,27 @@ void stock_pack(game_kind kind) {
     return ::testing::AssertionSuccess();
 }
 
+// What is worn or on a hand is of its class; every item on the floor lies on
+// the map, alone, where the map shows it.
+::testing::AssertionResult items_are_where_they_belong() {
+    if (game.worn_armour != nullptr && game.worn_armour->item.item_class != ARMOUR)
+        return ::testing::AssertionFailure() << "worn armour of class " << game.worn_armour->item.item_class;
+    for (entity* ring : {game.left_ring, game.right_ring})
+        if (ring != nullptr && ring->item.item_class != RING)
+            return ::testing::AssertionFailure() << "a ring of class " << ring->item.item_class;
+    for (entity* item = game.level_items; item != nullptr; item = item->next) {
+        map_pos p = item->item.location;
+        if (!on_map(p)) return ::testing::AssertionFailure() << "item off the map at " << int(p.x) << "," << int(p.y);
+        if (map_char(p) != item->item.item_class)
+            return ::testing::AssertionFailure() << "item " << item->item.item_class << " at " << int(p.x) << ","
+                                                 << int(p.y) << " under '" << map_char(p) << "'";
+        for (entity* other = item->next; other != nullptr; other = other->next)
+            if (other->item.location == p)
+                return ::testing::AssertionFailure() << "two items at " << int(p.x) << "," << int(p.y);
+    }
+    return ::testing::AssertionSuccess();
+}
+
 ::testing::AssertionResult state_is_sound() {
     for (entity* monster = game.level_monsters; monster != nullptr; monster = monster->next) {
         const creature_view& mc = monster->creature;
@@ -274,6 +296,7 @@ void stock_pack(game_kind kind) {
             return ::testing::AssertionFailure() << "an item in use is not in the pack";
     if (game.left_ring != nullptr && game.left_ring == game.right_ring)
         return ::testing::AssertionFailure() << "one ring on both hands";
+    if (::testing::AssertionResult placed = items_are_where_they_belong(); !placed) return placed;
     if (game.helpless_turns < 0)
         return ::testing::AssertionFailure() << "helpless for " << game.helpless_turns << " turns";
     const uint16_t flags = game.player.creature.flags;
@@ -313,6 +336,25 @@ void stock_pack(game_kind kind) {
     return ::testing::AssertionSuccess();
 }
 
+// A kept-alive player also carries a wand or staff and a ring of the
+// dungeon's choosing, so that zapping and the ring commands are played
+// beside throwing, wielding and wearing what the pack starts with.
+void give_magic_to_use() {
+    entity* stick = new_entity();
+    stick->item.item_class = STICK;
+    stick->item.kind = static_cast<int8_t>(game.dungeon_number % STICK_KIND_COUNT);
+    stick->item.quantity = 1;
+    init_stick(stick);
+    add_to_pack(stick, true);
+    entity* ring = new_entity();
+    ring->item.item_class = RING;
+    ring->item.kind = static_cast<int8_t>(game.dungeon_number / 3 % RING_KIND_COUNT);
+    ring->item.quantity = 1;
+    ring->item.ac_or_charges = 1;
+    give_no_damage(ring->item);
+    add_to_pack(ring, true);
+}
+
 void keep_alive() {
     combat_stats& stats = game.player.creature.stats;
     stats.max_hit_points = HARDY_HIT_POINTS;
@@ -321,19 +363,11 @@ void keep_alive() {
     if (stats.experience == 0) stats.experience = 1;
 }
 
-// Beside the stocked scrolls, a loose ring for a nymph to take and one on the
-// left hand she must leave.
+// The stocked scrolls and the stick are loose magic for a nymph to take; the
+// ring goes on the left hand from the start, where she must leave it.
 void give_thieves_something() {
-    for (int kind : {R_PROTECTION, R_STEALTH}) {
-        entity* ring = new_entity();
-        ring->item.item_class = RING;
-        ring->item.kind = static_cast<int8_t>(kind);
-        ring->item.quantity = 1;
-        ring->item.ac_or_charges = 1;
-        give_no_damage(ring->item);
-        add_to_pack(ring, true);
-        if (game.left_ring == nullptr) game.left_ring = ring;
-    }
+    for (entity* item = game.player.creature.carried; item != nullptr; item = item->next)
+        if (item->item.item_class == RING && game.left_ring == nullptr) game.left_ring = item;
 }
 
 // A monster with a special attack comes up beside the player, awake and
@@ -365,7 +399,10 @@ protected:
             game.depth = start_depth;
             build_level();
         }
-        if (kind != game_kind::plain) stock_pack(kind);
+        if (kind != game_kind::plain) {
+            stock_pack(kind);
+            give_magic_to_use();
+        }
         std::mt19937 assailants(static_cast<std::mt19937::result_type>(dungeon_number));
         if (kind == game_kind::hardy_beset) give_thieves_something();
         terminal.type(keys);
