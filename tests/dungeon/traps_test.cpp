@@ -130,6 +130,25 @@ TEST_F(traps_test, each_trap_kind_does_its_own_harm) {
     }
 }
 
+TEST_F(traps_test, a_missed_arrow_lands_beside_the_player) {
+    hide_trap(trap_spot, ARROW_TRAP);
+    seed_where([] { return rnd(20) < 9; });
+    step_onto_trap();
+    ASSERT_NE(game.level_items, nullptr);
+    const item_view& arrow = game.level_items->item;
+    EXPECT_EQ(arrow.item_class, WEAPON);
+    EXPECT_EQ(arrow.kind, W_ARROW);
+    EXPECT_EQ(arrow.quantity, 1);
+    EXPECT_EQ(arrow.hit_bonus, 0);
+    EXPECT_EQ(arrow.damage_bonus, 0);
+    // It flew past where the player stood before stepping on.
+    EXPECT_TRUE(next_to(arrow.location, player_start));
+    EXPECT_NE(arrow.location, player_start);
+    EXPECT_NE(arrow.location, trap_spot);
+    EXPECT_EQ(map_char(arrow.location), ')');
+    EXPECT_EQ(game.level_items->next, nullptr);
+}
+
 TEST_F(traps_test, the_teleport_trap_stays_drawn_where_it_lies) {
     hide_trap(trap_spot, TELEPORT_TRAP);
     game.stuck_turns = 2;
