@@ -1,14 +1,15 @@
 // Many games of random keys: the game must never crash and must keep its
-// bookkeeping sound after every turn. A random player dies young, so in two
-// games of three the player is kept alive to use up all the keys, and in one
-// of those the game starts deep down among the stronger monsters. A fourth
-// kind of game keeps sending the monsters with special attacks at the player,
-// who carries loose magic for the thieves and wears a ring.
+// bookkeeping sound after every turn. A random player dies young, so in three
+// games of four the player is kept alive to use up all the keys: in one of
+// those the game starts deep down among the stronger monsters, and in another
+// the monsters with special attacks keep coming at a player who carries loose
+// magic for the thieves and wears a ring.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -374,15 +375,16 @@ void give_thieves_something() {
 // heading for him.
 void send_assailant(std::mt19937& generator) {
     map_pos around = game.player.creature.location;
-    std::uniform_int_distribution<int> pick(0, 7);
+    std::uniform_int_distribution<int> step(-1, 1);
+    std::uniform_int_distribution<std::size_t> letter(0, std::strlen(ASSAILANTS) - 1);
     for (int tries = 0; tries < 8; ++tries) {
-        int dx = pick(generator) % 3 - 1;
-        int dy = pick(generator) % 3 - 1;
+        int dx = step(generator);
+        int dy = step(generator);
         map_pos spot{static_cast<int8_t>(around.x + dx), static_cast<int8_t>(around.y + dy)};
         if ((dx == 0 && dy == 0) || spot.y < 1 || spot.y >= MAP_ROWS - 1 || spot.x < 0 || spot.x >= MAP_COLS) continue;
         char ch = game.map_chars[spot.x][spot.y];
         if ((ch != '.' && ch != '#') || monster_on(spot) != nullptr) continue;
-        make_monster(new_entity(), ASSAILANTS[pick(generator)], spot);
+        make_monster(new_entity(), ASSAILANTS[letter(generator)], spot);
         runto(spot);
         return;
     }
