@@ -108,8 +108,11 @@ private:
 
 // In the child: runs the shell, or tells the parent through `report` that it
 // could not.
-[[noreturn]] void become_shell(const char* program, int report, const keyboard_signals_held& signals) {
-    signals.restore();
+[[noreturn]] void become_shell(const char* program, int report) {
+    // The shell gets the keyboard's signals as any program would, not the
+    // game's handlers or the game's ignoring of Ctrl-\.
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGQUIT, SIG_DFL);
     char argument[] = "shell";
     char* arguments[] = {argument, nullptr};
     execv(program, arguments);
@@ -133,11 +136,33 @@ void wait_for(pid_t child) {
     }
 }
 
-// Unechoed single-key input on a terminal, undone on request or at the end.
+// The modes a password prompt found, for its signal handler.
+termios modes_before_prompt{};
+int prompt_fd = -1;
+
+// A signal that ends the prompt must not leave the terminal without echo.
+void end_prompt_on_signal(int) {
+    tcsetattr(prompt_fd, TCSANOW, &modes_before_prompt);
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, "\n", 1);
+    _exit(1);
+}
+
+constexpr std::array<int, 4> PROMPT_ENDING_SIGNALS = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+
+// Unechoed single-key input on a terminal, undone on request or at the end,
+// and by any signal that ends the program meanwhile.
 class raw_keys {
 public:
     explicit raw_keys(int fd) : fd_(fd), active_(isatty(fd) == 1 && tcgetattr(fd, &saved_) == 0) {
         if (!active_) return;
+        modes_before_prompt = saved_;
+        prompt_fd = fd_;
+        struct sigaction ending {};
+        ending.sa_handler = end_prompt_on_signal;
+        sigemptyset(&ending.sa_mask);
+        for (int signal_number : PROMPT_ENDING_SIGNALS) sigaddset(&ending.sa_mask, signal_number);
+        for (std::size_t i = 0; i < PROMPT_ENDING_SIGNALS.size(); ++i)
+            sigaction(PROMPT_ENDING_SIGNALS[i], &ending, &before_[i]);
         termios raw = saved_;
         raw.c_lflag &= ~(ECHO | ICANON | ISIG | IEXTEN);
         raw.c_cc[VMIN] = 1;
@@ -149,7 +174,10 @@ public:
     raw_keys& operator=(const raw_keys&) = delete;
 
     void restore() {
-        if (active_) tcsetattr(fd_, TCSANOW, &saved_);
+        if (!active_) return;
+        tcsetattr(fd_, TCSANOW, &saved_);
+        for (std::size_t i = 0; i < PROMPT_ENDING_SIGNALS.size(); ++i)
+            sigaction(PROMPT_ENDING_SIGNALS[i], &before_[i], nullptr);
         active_ = false;
     }
 
@@ -157,6 +185,7 @@ private:
     int fd_;
     termios saved_{};
     bool active_;
+    std::array<struct sigaction, PROMPT_ENDING_SIGNALS.size()> before_{};
 };
 
 int next_byte(int fd) {
@@ -233,7 +262,7 @@ bool run_shell() {
     std::fflush(stdout);
     const keyboard_signals_held signals;
     const pid_t child = fork();
-    if (child == 0) become_shell(program, report[1], signals);
+    if (child == 0) become_shell(program, report[1]);
     close(report[1]);
     bool started = false;
     if (child > 0) {
