@@ -174,10 +174,13 @@ void start_curses() {
 
 void restore_terminal_from_handler() {
     if (!modes_saved) return;
-    // Output stopped with Ctrl-S must not hold the process: start it again,
-    // and write without waiting.
+    // Output stopped with Ctrl-S must not hold the process: turning the
+    // flow control off starts it again. Then the modes go back, and the
+    // write never waits.
+    struct termios flowing = modes_before_curses;
+    flowing.c_iflag &= ~static_cast<tcflag_t>(IXON);
+    tcsetattr(STDIN_FILENO, TCSANOW, &flowing);
     tcflow(STDOUT_FILENO, TCOON);
-    tcflow(STDIN_FILENO, TCOON);
     tcsetattr(STDIN_FILENO, TCSANOW, &modes_before_curses);
     int flags = fcntl(STDOUT_FILENO, F_GETFL);
     if (flags == -1) return;
