@@ -176,6 +176,8 @@ void start_game(int argc, char** argv) {
     game.rng_seed = game.dungeon_number;
     init_player();
     init_item_tables();
+    // From here an interrupt must leave the terminal as it was found.
+    set_interrupt_mode(interrupt_mode::ends_program);
     start_curses();
     check_terminal_size();
     if (game.player_name[0] == '\0' || std::strcmp(game.player_name, "dosuser") == 0) ask_name_on_screen();

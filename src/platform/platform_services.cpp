@@ -136,37 +136,58 @@ void wait_for(pid_t child) {
     }
 }
 
-// The modes a password prompt found, for its signal handler.
-termios modes_before_prompt{};
-int prompt_fd = -1;
+constexpr std::array<int, 4> PROMPT_SIGNALS = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
 
-// A signal that ends the prompt must not leave the terminal without echo.
-void end_prompt_on_signal(int) {
-    tcsetattr(prompt_fd, TCSANOW, &modes_before_prompt);
-    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, "\n", 1);
-    _exit(1);
+// What the password prompt's signal handler needs: the modes to put back, the
+// modes of the prompt, and what each signal did before the prompt.
+struct prompt_signal_state {
+    int fd = -1;
+    termios before{};
+    termios raw{};
+    std::array<struct sigaction, PROMPT_SIGNALS.size()> actions_before{};
+};
+prompt_signal_state prompt_state;
+
+// A signal during the prompt never leaves the terminal without echo. One
+// that would have ended the program ends it with status 1; one the game
+// handles goes on to the game's handler (which may save and end the game),
+// and if that returns the prompt goes on.
+void put_prompt_modes_back(int signal_number) {
+    tcsetattr(prompt_state.fd, TCSANOW, &prompt_state.before);
+    for (std::size_t i = 0; i < PROMPT_SIGNALS.size(); ++i) {
+        if (PROMPT_SIGNALS[i] != signal_number) continue;
+        void (*before)(int) = prompt_state.actions_before[i].sa_handler;
+        if (before == SIG_DFL) {
+            [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, "\n", 1);
+            _exit(1);
+        }
+        before(signal_number);
+    }
+    tcsetattr(prompt_state.fd, TCSANOW, &prompt_state.raw);
 }
 
-constexpr std::array<int, 4> PROMPT_ENDING_SIGNALS = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
-
-// Unechoed single-key input on a terminal, undone on request or at the end,
-// and by any signal that ends the program meanwhile.
+// Unechoed single-key input on a terminal, undone on request, at the end,
+// and by a signal that comes meanwhile.
 class raw_keys {
 public:
     explicit raw_keys(int fd) : fd_(fd), active_(isatty(fd) == 1 && tcgetattr(fd, &saved_) == 0) {
         if (!active_) return;
-        modes_before_prompt = saved_;
-        prompt_fd = fd_;
-        struct sigaction ending {};
-        ending.sa_handler = end_prompt_on_signal;
-        sigemptyset(&ending.sa_mask);
-        for (int signal_number : PROMPT_ENDING_SIGNALS) sigaddset(&ending.sa_mask, signal_number);
-        for (std::size_t i = 0; i < PROMPT_ENDING_SIGNALS.size(); ++i)
-            sigaction(PROMPT_ENDING_SIGNALS[i], &ending, &before_[i]);
         termios raw = saved_;
         raw.c_lflag &= ~(ECHO | ICANON | ISIG | IEXTEN);
         raw.c_cc[VMIN] = 1;
         raw.c_cc[VTIME] = 0;
+        prompt_state.fd = fd_;
+        prompt_state.before = saved_;
+        prompt_state.raw = raw;
+        struct sigaction handler {};
+        handler.sa_handler = put_prompt_modes_back;
+        sigemptyset(&handler.sa_mask);
+        for (int signal_number : PROMPT_SIGNALS) sigaddset(&handler.sa_mask, signal_number);
+        for (std::size_t i = 0; i < PROMPT_SIGNALS.size(); ++i) {
+            sigaction(PROMPT_SIGNALS[i], nullptr, &prompt_state.actions_before[i]);
+            // An ignored signal stays ignored: Ctrl-\ never ends anything.
+            if (prompt_state.actions_before[i].sa_handler != SIG_IGN) sigaction(PROMPT_SIGNALS[i], &handler, nullptr);
+        }
         tcsetattr(fd_, TCSANOW, &raw);
     }
     ~raw_keys() { restore(); }
@@ -176,8 +197,8 @@ public:
     void restore() {
         if (!active_) return;
         tcsetattr(fd_, TCSANOW, &saved_);
-        for (std::size_t i = 0; i < PROMPT_ENDING_SIGNALS.size(); ++i)
-            sigaction(PROMPT_ENDING_SIGNALS[i], &before_[i], nullptr);
+        for (std::size_t i = 0; i < PROMPT_SIGNALS.size(); ++i)
+            sigaction(PROMPT_SIGNALS[i], &prompt_state.actions_before[i], nullptr);
         active_ = false;
     }
 
@@ -185,7 +206,6 @@ private:
     int fd_;
     termios saved_{};
     bool active_;
-    std::array<struct sigaction, PROMPT_ENDING_SIGNALS.size()> before_{};
 };
 
 int next_byte(int fd) {

@@ -118,7 +118,6 @@ interrupt_mode current_interrupt_mode() { return static_cast<interrupt_mode>(mod
 void end_on_fatal_signals(void (*restore_terminal)()) {
     actions.restore_terminal = restore_terminal;
     ignore(SIGQUIT);
-    set_interrupt_mode(interrupt_mode::ends_program);
     if (CATCH_CRASHES)
         for (int signal_number : CRASH_SIGNALS) handle(signal_number, on_early_crash);
 }

@@ -29,9 +29,9 @@ struct signal_actions {
 };
 
 // Before the game is set up: a crash ends the process at once with the
-// signal's number as its status, the interrupt ends it as by default, and
-// Ctrl-\ is ignored from here on. Either way `restore_terminal` (safe in a
-// handler) first puts the terminal's modes back.
+// signal's number as its status, after `restore_terminal` (safe in a
+// handler) has put the terminal's modes back; Ctrl-\ is ignored from here on.
+// The interrupt keeps its default action until a mode is set.
 void end_on_fatal_signals(void (*restore_terminal)());
 // The playing stage: the interrupt is recorded for the main flow; a hang-up,
 // termination or crash saves the game once (a second signal during that

@@ -116,13 +116,21 @@ TEST(hostile_e2e, a_game_whose_terminal_closes_ends) {
 }
 
 TEST(hostile_e2e, a_signal_at_the_password_prompt_puts_the_terminal_back) {
-    for (int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
-        SCOPED_TRACE(signal_number);
+    // Ctrl-\ ends nothing: the prompt goes on until Return, and the wrong
+    // password is then a save file's empty name, which cannot be restored.
+    struct prompt_case { int signal_number; bool ends_at_once; };
+    for (prompt_case c : {prompt_case{SIGTERM, true}, prompt_case{SIGHUP, true}, prompt_case{SIGINT, true},
+                          prompt_case{SIGQUIT, false}}) {
+        SCOPED_TRACE(c.signal_number);
         terminal_session session;
         session.start({""});
         ASSERT_TRUE(session.wait_for_text("Wizard's password:")) << session.screen();
         session.type("abc");
-        session.send_signal(signal_number);
+        session.send_signal(c.signal_number);
+        if (!c.ends_at_once) {
+            EXPECT_FALSE(session.wait_for_exit(500).has_value()) << session.screen();
+            session.press("Enter");
+        }
         std::optional<int> status = session.wait_for_exit();
         ASSERT_TRUE(status.has_value()) << session.screen();
         EXPECT_EQ(*status, 1);

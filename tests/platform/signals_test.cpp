@@ -167,6 +167,7 @@ TEST(signals_death_test, before_the_game_starts_the_interrupt_ends_the_program_w
     EXPECT_EXIT(
         {
             end_on_fatal_signals(say_restored);
+            set_interrupt_mode(interrupt_mode::ends_program);
             raise(SIGINT);
             _exit(0);
         },
