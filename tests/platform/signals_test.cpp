@@ -104,7 +104,12 @@ TEST(signals_death_test, termination_and_hang_up_save_once_and_a_second_signal_n
 }
 
 // In the sanitizer build the sanitizers keep the crash signals, so that a
-// real crash is reported rather than saved away.
+// real crash is reported rather than saved away: the process dies of the
+// signal, or the sanitizer reports it and exits with its own status.
+[[maybe_unused]] bool left_to_the_sanitizers(int status) {
+    return WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) != 0 && WEXITSTATUS(status) != 7);
+}
+
 TEST(signals_death_test, a_crash_saves_the_game_or_is_left_to_the_sanitizers) {
     for (int signal_number : {SIGSEGV, SIGFPE, SIGILL, SIGBUS}) {
         SCOPED_TRACE(signal_number);
@@ -115,7 +120,7 @@ TEST(signals_death_test, a_crash_saves_the_game_or_is_left_to_the_sanitizers) {
                 raise(signal_number);
                 _exit(0);
             },
-            [](int status) { return !(WIFEXITED(status) && WEXITSTATUS(status) == 0); }, "Sanitizer");
+            left_to_the_sanitizers, "");
 #else
         EXPECT_EXIT(
             {
