@@ -232,9 +232,12 @@ int read_key(window_id w) {
             key = held_keys[0];
             break;
         }
-        // The signal handlers only record; the main flow acts here.
-        act_on_pending_interrupt();
-        fit_screen_to_terminal(w);
+        // The signal handlers only record; the main flow acts here, between
+        // keys rather than inside an escape sequence.
+        if (seq.state == SEQ_NORMAL) {
+            act_on_pending_interrupt();
+            fit_screen_to_terminal(w);
+        }
         key = read_raw_key(w);
         if (key == READ_INTERRUPTED) continue;
         if (key == -1) {
