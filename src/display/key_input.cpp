@@ -236,6 +236,7 @@ int read_key(window_id w) {
         // keys rather than inside an escape sequence.
         if (seq.state == SEQ_NORMAL) {
             act_on_pending_interrupt();
+            suspend_on_request(w);
             fit_screen_to_terminal(w);
         }
         key = read_raw_key(w);

@@ -162,8 +162,10 @@ void start_curses() {
     set_escdelay(25);
     modes_saved = tcgetattr(STDIN_FILENO, &modes_before_curses) == 0;
     // Installed before curses starts, so that curses leaves size changes to
-    // the game: it would otherwise cut the screen the game reads back.
+    // the game (it would otherwise cut the screen the game reads back) and
+    // the suspend key too (its handler would run curses inside a signal).
     record_window_size_changes();
+    record_suspend_requests();
     initscr();
     leaving_length = 0;
     add_leaving_capability("sgr0");
@@ -312,7 +314,22 @@ bool pause_while_too_small(int height, int width) {
     return answering;
 }
 
+// Whatever the terminal did to the old picture, it is painted again.
+void repaint(window_id w) {
+    clearok(curscr, TRUE);
+    touchwin(win(w));
+    wrefresh(win(w));
+}
+
 }  // namespace
+
+void suspend_on_request(window_id w) {
+    if (!take_suspend_request()) return;
+    suspend_screen();
+    stop_until_continued();
+    resume_screen();
+    repaint(w);
+}
 
 void fit_screen_to_terminal(window_id w) {
     if (!take_window_size_change()) return;
@@ -320,10 +337,7 @@ void fit_screen_to_terminal(window_id w) {
     int width = capped_cols;
     if (terminal_size_now(height, width) && !terminal_holds_game(height, width) && !pause_while_too_small(height, width))
         return;
-    // Whatever the terminal did to the old picture, it is painted again.
-    clearok(curscr, TRUE);
-    touchwin(win(w));
-    wrefresh(win(w));
+    repaint(w);
 }
 
 void resume_screen() {

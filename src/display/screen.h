@@ -49,6 +49,9 @@ int read_raw_key(window_id w = window_id::main);
 // are dropped); then window `w` is painted again in full. The game's size
 // never changes.
 void fit_screen_to_terminal(window_id w);
+// After the suspend key: puts the screen away, stops the game until the shell
+// continues it, and paints window `w` again.
+void suspend_on_request(window_id w);
 // Called when a waiting read finds no more input (the tests' virtual terminal
 // uses it to stop a scripted game once its keys run out).
 void on_input_exhausted(void (*handler)());

@@ -20,6 +20,7 @@ constexpr std::array<int, 2> TERMINATION_SIGNALS = {SIGTERM, SIGHUP};
 volatile sig_atomic_t mode_now = static_cast<sig_atomic_t>(interrupt_mode::ends_program);
 volatile sig_atomic_t interrupt_waiting = 0;
 volatile sig_atomic_t size_changed = 0;
+volatile sig_atomic_t suspend_requested = 0;
 // Set once an ending or an emergency save is under way.
 volatile sig_atomic_t process_ending = 0;
 bool game_signals_attached = false;
@@ -51,6 +52,7 @@ void on_interrupt(int signal_number) {
 }
 
 void on_size_change(int) { size_changed = 1; }
+void on_suspend(int) { suspend_requested = 1; }
 
 void on_early_crash(int signal_number) {
     put_terminal_back();
@@ -159,6 +161,25 @@ bool take_window_size_change() {
     if (size_changed == 0) return false;
     size_changed = 0;
     return true;
+}
+
+void record_suspend_requests() {
+    struct sigaction now {};
+    // Without job control the shell has the suspend key ignored; so it stays.
+    if (sigaction(SIGTSTP, nullptr, &now) != 0 || now.sa_handler == SIG_IGN) return;
+    handle(SIGTSTP, on_suspend);
+}
+
+bool take_suspend_request() {
+    if (suspend_requested == 0) return false;
+    suspend_requested = 0;
+    return true;
+}
+
+void stop_until_continued() {
+    std::signal(SIGTSTP, SIG_DFL);
+    raise(SIGTSTP);
+    handle(SIGTSTP, on_suspend);
 }
 
 void mark_process_ending() { process_ending = 1; }

@@ -51,6 +51,15 @@ void record_window_size_changes();
 // True once after each change of the window's size.
 bool take_window_size_change();
 
+// The same for the keyboard's suspend key (Ctrl-Z), when the shell offers
+// job control: the game stops itself in the main flow once the screen is put
+// away (stop_until_continued).
+void record_suspend_requests();
+// True once after each press of the suspend key.
+bool take_suspend_request();
+// Stops the process as the suspend key would have, until it is continued.
+void stop_until_continued();
+
 // From now on the process is ending: a termination or crash signal puts the
 // terminal back and ends at once instead of saving a finished game.
 void mark_process_ending();

@@ -179,17 +179,25 @@ TEST(signals_death_test, before_the_game_starts_the_interrupt_ends_the_program_w
         ::testing::KilledBySignal(SIGINT), "modes restored");
 }
 
-TEST(signals_death_test, size_changes_are_recorded_once_each) {
-    EXPECT_EXIT(
-        {
-            record_window_size_changes();
-            bool before = take_window_size_change();
-            raise(SIGWINCH);
-            bool first = take_window_size_change();
-            bool second = take_window_size_change();
-            _exit(!before && first && !second ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
+TEST(signals_death_test, size_changes_and_suspend_requests_are_recorded_once_each) {
+    struct recorded_case { int signal_number; void (*record)(); bool (*take)(); };
+    const recorded_case cases[] = {
+        {SIGWINCH, record_window_size_changes, take_window_size_change},
+        {SIGTSTP, record_suspend_requests, take_suspend_request},
+    };
+    for (const recorded_case& c : cases) {
+        SCOPED_TRACE(c.signal_number);
+        EXPECT_EXIT(
+            {
+                c.record();
+                bool before = c.take();
+                raise(c.signal_number);
+                bool first = c.take();
+                bool second = c.take();
+                _exit(!before && first && !second ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
 }
 
 }  // namespace
