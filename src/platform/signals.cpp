@@ -120,6 +120,9 @@ interrupt_mode current_interrupt_mode() { return static_cast<interrupt_mode>(mod
 void end_on_fatal_signals(void (*restore_terminal)()) {
     actions.restore_terminal = restore_terminal;
     ignore(SIGQUIT);
+    // With no game to save yet, these only put the terminal back and end;
+    // curses would otherwise put in handlers of its own that run curses.
+    for (int signal_number : TERMINATION_SIGNALS) handle(signal_number, on_ending_signal);
     if (CATCH_CRASHES)
         for (int signal_number : CRASH_SIGNALS) handle(signal_number, on_early_crash);
 }

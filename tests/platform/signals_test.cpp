@@ -168,6 +168,19 @@ TEST(signals_death_test, ctrl_backslash_never_ends_the_game) {
     }
 }
 
+TEST(signals_death_test, before_the_game_starts_a_termination_signal_ends_the_program_with_the_terminal_put_back) {
+    for (int signal_number : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal_number);
+        EXPECT_EXIT(
+            {
+                end_on_fatal_signals(say_restored);
+                raise(signal_number);
+                _exit(0);
+            },
+            ::testing::ExitedWithCode(1), "^modes restored\n$");
+    }
+}
+
 TEST(signals_death_test, before_the_game_starts_the_interrupt_ends_the_program_with_the_terminal_put_back) {
     EXPECT_EXIT(
         {
