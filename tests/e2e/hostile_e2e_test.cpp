@@ -57,7 +57,9 @@ TEST(hostile_e2e, signals_keys_and_resizes_never_break_the_game_or_the_terminal)
          {press("C-s"), type("h"), resize(70, 22), press("C-c"), type(" "), press("C-q"), resize(80, 24),
           wait_for("Really quit?"), type("n")},
          std::nullopt, "Level: 1"},
-        {"interrupt and yes quits", {press("C-c"), wait_for("Really quit?"), type("y")}, 0},
+        {"interrupt and yes quits",
+         {press("C-c"), wait_for("Really quit?"), type("y"), wait_for("[Press return to continue]"), press("Enter")},
+         0},
         {"Ctrl-\\ is ignored", {press("C-\\\\"), pause_ms(300), type("Q"), wait_for("Really quit?"), type("n")},
          std::nullopt, "Level: 1"},
         {"termination while output is stopped", {press("C-s"), type("h"), send(SIGTERM)}, 1},
@@ -79,9 +81,13 @@ TEST(hostile_e2e, signals_keys_and_resizes_never_break_the_game_or_the_terminal)
           type("Q"), wait_for("Really quit?"), type("n")},
          std::nullopt, "Level: 1"},
         {"a huge count of a step into a wall ends and reads the next key",
-         {type("999999999h"), pause_ms(300), type("Q"), wait_for("Really quit?"), type("y")}, 0},
+         {type("999999999h"), pause_ms(300), type("Q"), wait_for("Really quit?"), type("y"),
+          wait_for("[Press return to continue]"), press("Enter")},
+         0},
         {"a count too big for its field neither wraps nor crashes",
-         {type("2147483648"), press("Escape"), type("Q"), wait_for("Really quit?"), type("y")}, 0},
+         {type("2147483648"), press("Escape"), type("Q"), wait_for("Really quit?"), type("y"),
+          wait_for("[Press return to continue]"), press("Enter")},
+         0},
     };
     for (const hostile_case& c : cases) {
         SCOPED_TRACE(c.what);
