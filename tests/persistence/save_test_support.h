@@ -143,7 +143,8 @@ public:
     }
 
 private:
-    static constexpr int SIGNALS[] = {SIGILL, SIGFPE, SIGSEGV, SIGTERM, SIGHUP, SIGINT, SIGABRT, SIGXFSZ};
+    static constexpr int SIGNALS[] = {SIGILL, SIGFPE, SIGSEGV, SIGBUS,  SIGTERM, SIGHUP,
+                                      SIGINT, SIGQUIT, SIGABRT, SIGXFSZ, SIGWINCH};
     struct sigaction saved_[std::size(SIGNALS)] {};
 };
 
@@ -153,6 +154,11 @@ protected:
     void SetUp() override {
         game_fixture::SetUp();
         std::snprintf(save_file_path, sizeof save_file_path, "%s", target.c_str());
+    }
+    // No later test may save into this folder's name by chance.
+    void TearDown() override {
+        game_fixture::TearDown();
+        save_file_path[0] = '\0';
     }
 
     kept_signal_actions signals;
