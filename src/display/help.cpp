@@ -121,7 +121,7 @@ const help_entry* find_help(int key) {
 }
 
 const char* screen_name_of(int key) {
-    if (std::isupper(key)) return monster_row(static_cast<char>(key)).name;
+    if (key >= 'A' && key <= 'Z') return monster_row(static_cast<char>(key)).name;
     for (const screen_name& entry : screen_names)
         if (entry.key == key) return entry.name;
     return "unknown character";
