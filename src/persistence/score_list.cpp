@@ -1,5 +1,240 @@
-// Placeholder score list until the score file is built.
 #include "persistence/score_list.h"
 
-void open_score_file() {}
-void score(int, int, char) {}
+#include <cstdio>
+#include <cstring>
+#include <vector>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "core/game_state.h"
+#include "display/screen.h"
+#include "items/item_names.h"
+#include "persistence/score_lock.h"
+#include "platform/platform_services.h"
+#include "platform/signals.h"
+
+namespace {
+
+constexpr const char* SCORE_FILE_NAME = "grolt52.scr";
+
+int score_fd = -1;
+
+enum class listing_mode { normal, names, edit };
+
+struct kill_word {
+    char cause;
+    const char* words;
+    bool takes_article;
+};
+
+constexpr kill_word kill_words[] = {
+    {'a', "arrow", true},
+    {'b', "bolt", true},
+    {'d', "dart", true},
+    {'s', "starvation", false},
+};
+
+constexpr const char* ending_words[] = {"killed", "quit", "A total winner"};
+static_assert(std::size(ending_words) == ENDING_WINNER + 1);
+
+const char* words_of_ending(int32_t ending) {
+    // A shared file may hold any number here.
+    return ending >= 0 && ending <= ENDING_WINNER ? ending_words[ending] : "ended";
+}
+
+// The texts of an entry come from a file anyone may write: they are shown
+// within their field and without the bytes that would steer the terminal.
+void print_field(const char* text, std::size_t size) {
+    for (std::size_t i = 0; i < size && text[i] != '\0'; ++i) {
+        unsigned char ch = static_cast<unsigned char>(text[i]);
+        std::putchar(ch >= 32 && ch <= 126 ? ch : '?');
+    }
+}
+
+void read_console_line() {
+    std::fflush(stdout);
+    if (std::fgets(game.scratch_text, sizeof game.scratch_text, stdin) == nullptr) game.scratch_text[0] = '\0';
+}
+
+// The pause before the list; its answer picks a wizard's listing.
+listing_mode ask_for_return() {
+    if (curses_active()) {
+        put_text(screen_lines() - 1, 0, "[Press return to continue]");
+        refresh_window();
+        set_echo(true);
+        read_screen_line(game.scratch_text, NAME_SIZE - 1);
+        set_echo(false);
+        clear_line(screen_lines() - 1);
+        refresh_window();
+        end_curses();
+        // The terminal may go back to the text it showed before the game,
+        // ending in the greeting: the list starts on a line of its own.
+        std::printf("\n");
+    } else {
+        // A wizard's "-s" comes before curses has started.
+        std::printf("[Press return to continue]");
+        read_console_line();
+        game.scratch_text[std::strcspn(game.scratch_text, "\n")] = '\0';
+    }
+    if (!game.wizard_mode) return listing_mode::normal;
+    if (std::strcmp(game.scratch_text, "names") == 0) return listing_mode::names;
+    if (std::strcmp(game.scratch_text, "edit") == 0) return listing_mode::edit;
+    return listing_mode::normal;
+}
+
+// Prints the list; in the edit listing the wizard may delete entries on the
+// way, which are collected in `deleted`.
+void print_list(score_table& table, listing_mode mode, std::vector<score_entry>* deleted = nullptr) {
+    std::printf("Top Ten Groltists:\nRank\tScore\tName\n");
+    int rank = 1;
+    for (int i = 0; i < SCORE_ENTRY_COUNT && table[i].points != 0;) {
+        const score_entry& entry = table[i];
+        std::printf("%d\t%d\t", rank, entry.points);
+        print_field(entry.name, sizeof entry.name);
+        std::printf(": %s on level %d", words_of_ending(entry.ending), entry.depth_reached);
+        if (entry.ending == ENDING_KILLED) {
+            std::printf(" by ");
+            print_field(kill_name(entry.cause, true), NAME_SIZE);
+        }
+        switch (mode) {
+            case listing_mode::normal:
+                std::printf(".\n");
+                break;
+            case listing_mode::names:
+                std::printf(" (");
+                print_field(user_name(entry.user_id), NAME_SIZE);
+                std::printf(")\n");
+                break;
+            case listing_mode::edit:
+                read_console_line();
+                if (game.scratch_text[0] == 'd') {
+                    if (deleted != nullptr) deleted->push_back(entry);
+                    delete_entry(table, i);
+                    continue;
+                }
+                break;
+        }
+        ++i;
+        ++rank;
+    }
+}
+
+bool same_entry(const score_entry& a, const score_entry& b) {
+    return std::memcmp(a.name, b.name, sizeof a.name) == 0 && a.points == b.points && a.ending == b.ending &&
+           a.cause == b.cause && a.depth_reached == b.depth_reached && a.user_id == b.user_id;
+}
+
+score_entry result_entry(int32_t amount, int ending, char cause) {
+    score_entry entry;
+    entry.points = static_cast<uint16_t>(amount);
+    std::strncpy(entry.name, game.player_name, sizeof entry.name);
+    entry.ending = ending;
+    entry.depth_reached = static_cast<int16_t>(ending == ENDING_WINNER ? game.max_depth : game.depth);
+    entry.cause = static_cast<int16_t>(static_cast<signed char>(cause));
+    entry.user_id = current_user_id();
+    return entry;
+}
+
+// The file is rewritten only under the lock; interrupts wait meanwhile so
+// that the lock is never left behind.
+class held_lock {
+public:
+    held_lock() : held_(lock_score_file()), previous_(current_interrupt_mode()) {
+        if (held_) set_interrupt_mode(interrupt_mode::ignored);
+    }
+    ~held_lock() {
+        if (!held_) return;
+        unlock_score_file();
+        set_interrupt_mode(previous_);
+    }
+    held_lock(const held_lock&) = delete;
+    held_lock& operator=(const held_lock&) = delete;
+    bool held() const { return held_; }
+
+private:
+    bool held_;
+    interrupt_mode previous_;
+};
+
+void report_unwritten() { std::printf("The score file could not be written.\n"); }
+
+}  // namespace
+
+void open_score_file() {
+    score_fd = open(SCORE_FILE_NAME, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+}
+
+void close_score_file() {
+    if (score_fd >= 0) close(score_fd);
+    score_fd = -1;
+}
+
+const char* kill_name(int cause, bool with_article) {
+    const char* words = "God";
+    bool takes_article = false;
+    if (cause >= 'A' && cause <= 'Z') {
+        words = monster_row(static_cast<char>(cause)).name;
+        takes_article = true;
+    }
+    for (const kill_word& known : kill_words) {
+        if (known.cause == cause) {
+            words = known.words;
+            takes_article = known.takes_article;
+        }
+    }
+    if (with_article && takes_article)
+        std::snprintf(game.scratch_text, sizeof game.scratch_text, "a%s %s", article_suffix(words), words);
+    else
+        std::snprintf(game.scratch_text, sizeof game.scratch_text, "%s", words);
+    return game.scratch_text;
+}
+
+bool post_result(int fd, int32_t amount, const score_entry& entry, score_table& table) {
+    held_lock lock;
+    bool read = read_score_table(fd, table);
+    int place = rank_of(table, amount);
+    if (place < 0) return true;
+    insert_entry(table, place, entry);
+    return read && lock.held() && write_score_table(fd, table);
+}
+
+bool delete_results(int fd, const std::vector<score_entry>& deleted) {
+    held_lock lock;
+    score_table table;
+    fill_with_junk(table);
+    bool read = read_score_table(fd, table);
+    for (const score_entry& gone : deleted) {
+        for (int i = 0; i < SCORE_ENTRY_COUNT; ++i) {
+            if (table[i].points != 0 && same_entry(table[i], gone)) {
+                delete_entry(table, i);
+                break;
+            }
+        }
+    }
+    return read && lock.held() && write_score_table(fd, table);
+}
+
+void score(int32_t amount, int ending, char cause) {
+    if (score_fd < 0) return;
+    score_table table;
+    fill_with_junk(table);
+    set_interrupt_mode(interrupt_mode::ends_program);
+    listing_mode mode = listing_mode::normal;
+    if (ending != ENDING_LIST_ONLY || game.wizard_mode) mode = ask_for_return();
+
+    bool unwritten = false;
+    if (ending != ENDING_LIST_ONLY && !game.score_disabled && amount > 0) {
+        unwritten = !post_result(score_fd, amount, result_entry(amount, ending, cause), table);
+        print_list(table, mode);
+    } else if (mode == listing_mode::edit) {
+        read_score_table(score_fd, table);
+        std::vector<score_entry> deleted;
+        print_list(table, mode, &deleted);
+        if (!deleted.empty()) unwritten = !delete_results(score_fd, deleted);
+    } else {
+        read_score_table(score_fd, table);
+        print_list(table, mode);
+    }
+    if (unwritten) report_unwritten();
+    close_score_file();
+}

@@ -105,7 +105,8 @@ TEST_F(stairs_test, climbing_out_of_level_one_with_the_amulet_wins) {
     start_new_game(99);
     game.has_amulet = true;
     stand_on_stairs();
-    std::optional<int> status = play("<");
+    // The banner waits for a space before the sale.
+    std::optional<int> status = play("< ");
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, 0);
     EXPECT_EQ(game.depth, 0);

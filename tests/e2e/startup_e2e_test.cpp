@@ -42,6 +42,9 @@ TEST(startup_e2e, quit_and_yes_ends_with_status_zero) {
     session.type("Q");
     EXPECT_TRUE(session.wait_for_text("Really quit?"));
     session.type("y");
+    // The score list waits for Return before it is shown.
+    EXPECT_TRUE(session.wait_for_text("[Press return to continue]")) << session.screen();
+    session.press("Enter");
     std::optional<int> status = session.wait_for_exit();
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, 0);

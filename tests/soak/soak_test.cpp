@@ -6,16 +6,22 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "core/command_loop.h"
 #include "core/game_state.h"
 #include "core/process_exit.h"
+#include "core/startup.h"
+#include "core/text.h"
 #include "display/key_input.h"
 #include "dungeon/level_builder.h"
 #include "dungeon/level_map.h"
+#include "persistence/options.h"
 #include "support/game_fixture.h"
 
 namespace {
@@ -48,8 +54,8 @@ game_kind kind_of_game(int index) {
 }
 
 // Keys a player might press. Those that leave the game or wait on the world
-// outside (quit, save, shell, suspend, interrupt, options file, wizard
-// password) are left out.
+// outside (quit, save, shell, suspend, interrupt, wizard password) are left
+// out; Ctrl-V writes its options file into a folder of the soak's own.
 std::vector<std::string> key_choices() {
     std::vector<std::string> keys;
     for (char step : std::string("hjklyubn")) {
@@ -66,6 +72,7 @@ std::vector<std::string> key_choices() {
         keys.emplace_back(key);
     keys.emplace_back(1, static_cast<char>(CTRL('R')));
     keys.emplace_back(1, static_cast<char>(CTRL('L')));
+    keys.emplace_back(1, static_cast<char>(CTRL('V')));
     keys.emplace_back("\n");
     return keys;
 }
@@ -125,6 +132,10 @@ bool target_lives(const map_pos* target) {
     }
     if (game.pack_count < 0 || game.pack_count > MAX_PACK)
         return ::testing::AssertionFailure() << "pack count " << game.pack_count;
+    std::error_code no_file;
+    auto options_size = std::filesystem::file_size(options_file_path, no_file);
+    if (!no_file && options_size != static_cast<std::uintmax_t>(OPTIONS_FILE_SIZE))
+        return ::testing::AssertionFailure() << "options file of " << options_size << " bytes";
     const combat_stats& stats = game.player.creature.stats;
     if (stats.hit_points > stats.max_hit_points)
         return ::testing::AssertionFailure() << "hit points " << stats.hit_points << " above " << int(stats.max_hit_points);
@@ -167,6 +178,9 @@ protected:
 
 TEST_P(soak_test, random_players_never_break_the_game) {
     const int batch = GetParam();
+    std::filesystem::path options_file =
+        std::filesystem::temp_directory_path() / ("grolt-soak-" + std::to_string(getpid()) + "-" + std::to_string(batch) + ".cfg");
+    copy_text(options_file_path, options_file.c_str(), OPTIONS_PATH_SIZE);
     std::mt19937 generator(static_cast<std::mt19937::result_type>(20240 + batch));
     const std::vector<std::string> choices = key_choices();
     std::uniform_int_distribution<int> deep_start(2, DEEPEST_START);
@@ -193,6 +207,7 @@ TEST_P(soak_test, random_players_never_break_the_game) {
             if (lasted) ++hardy_games_lasting;
         }
     }
+    std::filesystem::remove(options_file);
     // The kept-alive games are the long ones; if most of them end early the
     // soak no longer plays what it means to.
     EXPECT_GE(2 * hardy_games_lasting, hardy_games) << hardy_games_lasting << " of " << hardy_games << " lasted";

@@ -1,0 +1,99 @@
+#include "persistence/score_lock.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/game_state.h"
+#include "platform/platform_services.h"
+
+namespace {
+
+constexpr const char* LOCK_FILE_NAME = "grolt52.lck";
+// A lock older than this was left behind by a game that died holding it.
+constexpr time_t STALE_SECONDS = 10;
+constexpr int QUICK_TRIES = 5;
+
+bool create_lock() {
+    int fd = open(LOCK_FILE_NAME, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IRGRP | S_IROTH);
+    if (fd < 0) return false;
+    close(fd);
+    return true;
+}
+
+enum class lock_age { gone, fresh, stale };
+
+lock_age age_of_lock() {
+    struct stat status {};
+    if (stat(LOCK_FILE_NAME, &status) != 0) return lock_age::gone;
+    time_t now = std::time(nullptr);
+    // A time in the future is taken as fresh: a clock set back must not
+    // break a lock someone holds.
+    if (status.st_mtime >= now || now - status.st_mtime <= STALE_SECONDS) return lock_age::fresh;
+    return lock_age::stale;
+}
+
+void wait_one_second() { pause_ms(1000); }
+
+bool wants_to_wait_longer() {
+    std::printf("The score file is very busy.  Do you want to wait longer\n");
+    std::printf("for it to become free so your score can get posted?\n");
+    std::printf("If so, type \"y\"\n");
+    std::fflush(stdout);
+    if (std::fgets(game.scratch_text, sizeof game.scratch_text, stdin) == nullptr) return false;
+    return game.scratch_text[0] == 'y';
+}
+
+// Tries a few times, then deals with a lock that stays: a stale one is
+// removed, a fresh one is reported as busy.
+enum class first_wait { held, busy, given_up };
+
+first_wait wait_for_lock() {
+    for (;;) {
+        for (int i = 0; i < QUICK_TRIES; ++i) {
+            wait_one_second();
+            if (create_lock()) return first_wait::held;
+        }
+        switch (age_of_lock()) {
+            case lock_age::gone:
+                if (create_lock()) return first_wait::held;
+                break;
+            case lock_age::fresh:
+                return first_wait::busy;
+            case lock_age::stale:
+                if (unlink(LOCK_FILE_NAME) != 0 && errno != ENOENT) return first_wait::given_up;
+                if (create_lock()) return first_wait::held;
+                break;
+        }
+    }
+}
+
+// The player chose to wait: keep at it until the lock is free or stale.
+bool wait_without_end() {
+    if (create_lock()) return true;
+    for (;;) {
+        lock_age age = age_of_lock();
+        if (age == lock_age::gone && create_lock()) return true;
+        if (age == lock_age::stale && unlink(LOCK_FILE_NAME) != 0 && errno != ENOENT) return false;
+        wait_one_second();
+        if (create_lock()) return true;
+    }
+}
+
+}  // namespace
+
+bool lock_score_file() {
+    if (create_lock()) return true;
+    switch (wait_for_lock()) {
+        case first_wait::held: return true;
+        case first_wait::given_up: return false;
+        case first_wait::busy: break;
+    }
+    if (!wants_to_wait_longer()) return false;
+    return wait_without_end();
+}
+
+void unlock_score_file() { unlink(LOCK_FILE_NAME); }
