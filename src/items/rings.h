@@ -1,3 +1,4 @@
+// Putting rings on and taking them off.
 #pragma once
 
 void put_on_command();

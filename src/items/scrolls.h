@@ -1,3 +1,4 @@
+// Reading scrolls.
 #pragma once
 
 void read_command();

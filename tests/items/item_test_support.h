@@ -7,6 +7,8 @@
 #include "core/entity_list.h"
 #include "core/game_state.h"
 #include "core/text.h"
+#include "dungeon/hand_map.h"
+#include "dungeon/level_map.h"
 
 // A loose item record, as the dungeon or a monster would hand it over.
 inline entity* make_item(char item_class, int kind, int quantity = 1, uint16_t flags = 0) {
@@ -31,6 +33,21 @@ inline void build_test_room() {
             game.map_chars[x][y] = (x == 1 || x == 21) ? '|' : (y == 1 || y == 11) ? '-' : '.';
     game.player.creature.location = map_pos{10, 5};
     game.player.creature.room_ref = &r;
+}
+
+// A passage along the whole of a map row, from edge to edge, with no rock at
+// either end: only a broken map has one, and flights must stop at its edge.
+inline void lay_edge_to_edge_passage(int y) {
+    for (int x = 0; x < MAP_COLS; ++x) {
+        game.map_chars[x][y] = '#';
+        game.map_flags[x][y] = PLACE_CORRIDOR | PLACE_KNOWN;
+    }
+}
+
+// A lit room (columns 2 to 11, rows 2 to 4) with its door at column 11,
+// row 3, and a passage from the door to column 16 that ends in rock.
+inline void lay_room_and_passage() {
+    lay_out_map({"", "", "  ----------", "  |........+#####", "  ----------"}, {{2, 2, 10, 3}});
 }
 
 // Puts an item on the floor of the level, as level creation does.

@@ -262,6 +262,8 @@ TEST_F(pursuit_test, confusion_wears_off_during_random_moves) {
 
 TEST_F(pursuit_test, a_dragon_in_line_breathes_instead_of_moving) {
     entity* dragon = awake_monster('D', 14, 8);
+    // The flame really burns: the player must outlive it.
+    game.player.creature.stats.hit_points = 100;
     game.rest_turns = 9;
     game.player_running = true;
     seed_where([] { return peek_rnd(5) == 0; });

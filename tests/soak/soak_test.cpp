@@ -4,6 +4,7 @@
 // of those the game starts deep down among the stronger monsters.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include "core/command_loop.h"
+#include "core/entity_list.h"
 #include "core/game_state.h"
 #include "core/process_exit.h"
 #include "core/startup.h"
@@ -21,6 +23,11 @@
 #include "display/key_input.h"
 #include "dungeon/level_builder.h"
 #include "dungeon/level_map.h"
+#include "effects/timed_effects.h"
+#include "items/item_generation.h"
+#include "items/item_tables.h"
+#include "items/pack.h"
+#include "items/potions.h"
 #include "persistence/options.h"
 #include "support/game_fixture.h"
 
@@ -68,7 +75,7 @@ std::vector<std::string> key_choices() {
     for (int weight = 0; weight < 16; ++weight) keys.emplace_back(" ");
     for (int weight = 0; weight < 6; ++weight) keys.emplace_back(1, static_cast<char>(ESCAPE));
     for (const char* key : {"s", ".", "i", "I", "q", "r", "e", "w", "W", "T", "P", "R", "d", "c", "D",
-                            "t", "z", "^", ">", "<", "/", "?", "v", "o", "a", "b", "c", "d", "e", "f", "3", "12"})
+                            "t", "z", "^", ">", "<", "/", "?", "v", "o", "a", "b", "c", "d", "e", "f", "g", "3", "12"})
         keys.emplace_back(key);
     keys.emplace_back(1, static_cast<char>(CTRL('R')));
     keys.emplace_back(1, static_cast<char>(CTRL('L')));
@@ -104,6 +111,126 @@ bool target_lives(const map_pos* target) {
     return false;
 }
 
+bool in_pack(const entity* item) {
+    for (entity* e = game.player.creature.carried; e != nullptr; e = e->next)
+        if (e == item) return true;
+    return false;
+}
+
+// Each potion, scroll and food of a stack counts, a group of missiles once.
+int pack_load() {
+    int load = 0;
+    for (entity* e = game.player.creature.carried; e != nullptr; e = e->next) {
+        char cls = e->item.item_class;
+        bool counted_singly = (cls == POTION || cls == SCROLL || cls == FOOD) && e->item.missile_group == 0;
+        load += counted_singly ? e->item.quantity : 1;
+    }
+    return load;
+}
+
+bool timer_runs(timer_routine routine) {
+    for (const timer_slot& slot : game.timer_slots)
+        if (slot.phase != 0 && slot.routine == routine) return true;
+    return false;
+}
+
+// A state may start without its ending timer only when every slot is taken.
+bool free_timer_slot() {
+    for (const timer_slot& slot : game.timer_slots)
+        if (slot.phase == 0) return true;
+    return false;
+}
+
+bool wears(int ring_kind) {
+    for (entity* ring : {game.left_ring, game.right_ring})
+        if (ring != nullptr && ring->item.kind == ring_kind) return true;
+    return false;
+}
+
+// Potions drunk and scrolls read, kind by kind, seen from the outside: a
+// unit of the kind left the pack without turning up on the level.
+constexpr int MAGIC_KIND_COUNT = int{POTION_KIND_COUNT} + int{SCROLL_KIND_COUNT};
+
+struct use_tally {
+    std::array<bool, POTION_KIND_COUNT> drunk{};
+    std::array<bool, SCROLL_KIND_COUNT> read{};
+
+    static int units(entity* list, char cls, int kind) {
+        int n = 0;
+        for (entity* e = list; e != nullptr; e = e->next)
+            if (e->item.item_class == cls && e->item.kind == kind) n += e->item.quantity;
+        return n;
+    }
+    static int units_on_level(char cls, int kind) {
+        int n = units(game.level_items, cls, kind);
+        for (entity* m = game.level_monsters; m != nullptr; m = m->next) n += units(m->creature.carried, cls, kind);
+        return n;
+    }
+    struct snapshot {
+        int depth;
+        std::array<int, MAGIC_KIND_COUNT> pack{}, level{};
+    };
+    static char class_of(int index) { return index < POTION_KIND_COUNT ? POTION : SCROLL; }
+    static int kind_of(int index) { return index < POTION_KIND_COUNT ? index : index - POTION_KIND_COUNT; }
+    static snapshot take() {
+        snapshot now{game.depth, {}, {}};
+        for (int i = 0; i < MAGIC_KIND_COUNT; ++i) {
+            now.pack[static_cast<std::size_t>(i)] = units(game.player.creature.carried, class_of(i), kind_of(i));
+            now.level[static_cast<std::size_t>(i)] = units_on_level(class_of(i), kind_of(i));
+        }
+        return now;
+    }
+    void note(const snapshot& before) {
+        snapshot after = take();
+        if (after.depth != before.depth) return;
+        for (std::size_t i = 0; i < after.pack.size(); ++i) {
+            if (after.pack[i] >= before.pack[i] || after.level[i] > before.level[i]) continue;
+            int index = static_cast<int>(i);
+            if (index < POTION_KIND_COUNT)
+                drunk[i] = true;
+            else
+                read[i - POTION_KIND_COUNT] = true;
+        }
+    }
+};
+
+// Kept-alive players carry one of every potion kind or one of every scroll
+// kind, so that the random player meets them all.
+void stock_pack(game_kind kind) {
+    char cls = kind == game_kind::hardy ? POTION : SCROLL;
+    int count = cls == POTION ? int{POTION_KIND_COUNT} : int{SCROLL_KIND_COUNT};
+    for (int k = 0; k < count; ++k) {
+        entity* item = new_entity();
+        item->item.item_class = cls;
+        item->item.kind = static_cast<int8_t>(k);
+        item->item.quantity = 1;
+        copy_text(item->item.wield_damage, "0d0", sizeof item->item.wield_damage);
+        copy_text(item->item.thrown_damage, "0d0", sizeof item->item.thrown_damage);
+        add_to_pack(item, true);
+    }
+}
+
+// What is worn or on a hand is of its class; every item on the floor lies on
+// the map, alone, where the map shows it.
+::testing::AssertionResult items_are_where_they_belong() {
+    if (game.worn_armour != nullptr && game.worn_armour->item.item_class != ARMOUR)
+        return ::testing::AssertionFailure() << "worn armour of class " << game.worn_armour->item.item_class;
+    for (entity* ring : {game.left_ring, game.right_ring})
+        if (ring != nullptr && ring->item.item_class != RING)
+            return ::testing::AssertionFailure() << "a ring of class " << ring->item.item_class;
+    for (entity* item = game.level_items; item != nullptr; item = item->next) {
+        map_pos p = item->item.location;
+        if (!on_map(p)) return ::testing::AssertionFailure() << "item off the map at " << int(p.x) << "," << int(p.y);
+        if (map_char(p) != item->item.item_class)
+            return ::testing::AssertionFailure() << "item " << item->item.item_class << " at " << int(p.x) << ","
+                                                 << int(p.y) << " under '" << map_char(p) << "'";
+        for (entity* other = item->next; other != nullptr; other = other->next)
+            if (other->item.location == p)
+                return ::testing::AssertionFailure() << "two items at " << int(p.x) << "," << int(p.y);
+    }
+    return ::testing::AssertionSuccess();
+}
+
 ::testing::AssertionResult state_is_sound() {
     for (entity* monster = game.level_monsters; monster != nullptr; monster = monster->next) {
         const creature_view& mc = monster->creature;
@@ -132,6 +259,31 @@ bool target_lives(const map_pos* target) {
     }
     if (game.pack_count < 0 || game.pack_count > MAX_PACK)
         return ::testing::AssertionFailure() << "pack count " << game.pack_count;
+    if (game.pack_count != pack_load())
+        return ::testing::AssertionFailure() << "pack count " << game.pack_count << " for a load of " << pack_load();
+    for (entity* used : {game.worn_armour, game.wielded_weapon, game.left_ring, game.right_ring})
+        if (used != nullptr && !in_pack(used))
+            return ::testing::AssertionFailure() << "an item in use is not in the pack";
+    if (game.left_ring != nullptr && game.left_ring == game.right_ring)
+        return ::testing::AssertionFailure() << "one ring on both hands";
+    if (::testing::AssertionResult placed = items_are_where_they_belong(); !placed) return placed;
+    if (game.helpless_turns < 0)
+        return ::testing::AssertionFailure() << "helpless for " << game.helpless_turns << " turns";
+    const uint16_t flags = game.player.creature.flags;
+    struct timed_state {
+        uint16_t flag;
+        timer_routine ender;
+        const char* name;
+    };
+    for (const timed_state& state : {timed_state{CR_BLIND, end_blindness, "blind"},
+                                     timed_state{CR_CONFUSED, end_confusion, "confused"},
+                                     timed_state{CR_HASTED, end_haste, "hasted"},
+                                     timed_state{CR_DETECTS_MONSTERS, monster_detection_fuse, "sensing monsters"}})
+        if ((flags & state.flag) && !timer_runs(state.ender) && free_timer_slot())
+            return ::testing::AssertionFailure() << "the player is " << state.name << " with nothing to end it";
+    if ((flags & CR_SEE_INVISIBLE) && !timer_runs(end_see_invisible) && free_timer_slot() &&
+        !wears(R_SEE_INVISIBLE))
+        return ::testing::AssertionFailure() << "the player sees the invisible with nothing to end it";
     std::error_code no_file;
     auto options_size = std::filesystem::file_size(options_file_path, no_file);
     if (!no_file && options_size != static_cast<std::uintmax_t>(OPTIONS_FILE_SIZE))
@@ -140,6 +292,25 @@ bool target_lives(const map_pos* target) {
     if (stats.hit_points > stats.max_hit_points)
         return ::testing::AssertionFailure() << "hit points " << stats.hit_points << " above " << int(stats.max_hit_points);
     return ::testing::AssertionSuccess();
+}
+
+// A kept-alive player also carries a wand or staff and a ring of the
+// dungeon's choosing, so that zapping and the ring commands are played
+// beside throwing, wielding and wearing what the pack starts with.
+void give_magic_to_use() {
+    entity* stick = new_entity();
+    stick->item.item_class = STICK;
+    stick->item.kind = static_cast<int8_t>(game.dungeon_number % STICK_KIND_COUNT);
+    stick->item.quantity = 1;
+    init_stick(stick);
+    add_to_pack(stick, true);
+    entity* ring = new_entity();
+    ring->item.item_class = RING;
+    ring->item.kind = static_cast<int8_t>(game.dungeon_number / 3 % RING_KIND_COUNT);
+    ring->item.quantity = 1;
+    ring->item.ac_or_charges = 1;
+    give_no_damage(ring->item);
+    add_to_pack(ring, true);
 }
 
 void keep_alive() {
@@ -159,11 +330,17 @@ protected:
             game.depth = start_depth;
             build_level();
         }
+        if (kind != game_kind::plain) {
+            stock_pack(kind);
+            give_magic_to_use();
+        }
         terminal.type(keys);
         try {
             for (int turn = 0; turn < TURNS_PER_GAME; ++turn) {
                 if (kind != game_kind::plain) keep_alive();
+                use_tally::snapshot before = use_tally::take();
                 run_command();
+                uses.note(before);
                 if (HasFatalFailure()) return false;
                 EXPECT_TRUE(state_is_sound()) << "dungeon " << dungeon_number << " turn " << turn;
                 if (HasFailure()) return false;
@@ -174,6 +351,8 @@ protected:
         }
         return true;
     }
+
+    use_tally uses;
 };
 
 TEST_P(soak_test, random_players_never_break_the_game) {
@@ -187,9 +366,11 @@ TEST_P(soak_test, random_players_never_break_the_game) {
     auto started = std::chrono::steady_clock::now();
     int hardy_games = 0;
     int hardy_games_lasting = 0;
+    bool every_game_played = true;
     for (int i = 0; i < GAMES_PER_BATCH; ++i) {
         if (std::chrono::steady_clock::now() - started > BATCH_TIME_LIMIT) {
             std::printf("batch %d: time limit reached after %d games\n", batch, i);
+            every_game_played = false;
             break;
         }
         if (i > 0) {
@@ -211,6 +392,13 @@ TEST_P(soak_test, random_players_never_break_the_game) {
     // The kept-alive games are the long ones; if most of them end early the
     // soak no longer plays what it means to.
     EXPECT_GE(2 * hardy_games_lasting, hardy_games) << hardy_games_lasting << " of " << hardy_games << " lasted";
+    // A batch cut short by its time limit may not have met every kind.
+    if (every_game_played) {
+        for (int k = 0; k < POTION_KIND_COUNT; ++k)
+            EXPECT_TRUE(uses.drunk[static_cast<std::size_t>(k)]) << "no potion of " << potion_kind_defaults[k].name << " drunk";
+        for (int k = 0; k < SCROLL_KIND_COUNT; ++k)
+            EXPECT_TRUE(uses.read[static_cast<std::size_t>(k)]) << "no scroll of " << scroll_kind_defaults[k].name << " read";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(batches, soak_test, ::testing::Range(0, BATCHES));

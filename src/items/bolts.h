@@ -1,0 +1,10 @@
+// The bolts of lightning, fire and cold, from a stick or a dragon's breath.
+#pragma once
+
+#include "core/records.h"
+
+// The most squares a bolt crosses; its bounces do not count.
+constexpr int BOLT_REACH = 6;
+
+// A bolt from `start` that is not the player's square is a monster's.
+void fire_bolt(map_pos start, map_pos direction, const char* name);
