@@ -16,9 +16,15 @@
 #include "items/item_tables.h"
 #include "items/pack.h"
 #include "persistence/save_game.h"
+#include "platform/signals.h"
 #include "wizard/wizard_commands.h"
 
 namespace {
+
+// Repetitions run without reading a key, and those of a command that takes no
+// time (a step into a wall, the wizard's level change) do not even let the
+// world move: a count larger than this would hold the game for ages.
+constexpr int32_t MAX_REPEAT_COUNT = 9999;
 
 bool is_direction_letter(int key) {
     switch (key) {
@@ -53,13 +59,20 @@ int choose_key() {
     return key;
 }
 
+}  // namespace
+
+int32_t add_count_digit(int32_t count, int digit) {
+    return count <= (MAX_REPEAT_COUNT - digit) / 10 ? count * 10 + digit : MAX_REPEAT_COUNT;
+}
+
+namespace {
+
 int read_count(int key) {
     game.repeat_count = 0;
     game.count_just_typed = true;
     while (std::isdigit(key)) {
-        // A count too long for its field wraps as the field does.
-        uint32_t count = static_cast<uint32_t>(game.repeat_count) * 10u + static_cast<uint32_t>(key - '0');
-        game.repeat_count = static_cast<int32_t>(count);
+        // Digits beyond the largest count are read and dropped.
+        game.repeat_count = add_count_digit(game.repeat_count, key - '0');
         key = read_char();
     }
     game.repeated_command = static_cast<char>(key);
@@ -139,6 +152,8 @@ void run_command() {
     while (moves > 0) {
         --moves;
         if (!player_state_plausible()) emergency_save(0);
+        // An interrupt during a run or a count waits for this point.
+        act_on_pending_interrupt();
         player_action();
         if (!game.command_took_time) ++moves;
     }

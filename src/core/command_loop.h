@@ -2,6 +2,11 @@
 // hasted), timers after, and the per-turn ring effects.
 #pragma once
 
+#include <cstdint>
+
 void run_command();
 // A turn without a player action.
 void pass_turn();
+// A typed count with one more digit; it stops at the largest count instead
+// of growing without end.
+int32_t add_count_digit(int32_t count, int digit);

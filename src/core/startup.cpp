@@ -1,6 +1,5 @@
 #include "core/startup.h"
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +29,7 @@
 #include "persistence/scramble.h"
 #include "persistence/score_list.h"
 #include "platform/platform_services.h"
+#include "platform/signals.h"
 #include "wizard/password_hash.h"
 
 namespace {
@@ -41,30 +41,6 @@ constexpr const char* OPTIONS_FILE_NAME = "grolt52.cfg";
 constexpr int HOME_FOLDER_SIZE = 261;
 
 char home_folder[HOME_FOLDER_SIZE] = {};
-
-// Before the terminal is set up a fatal signal ends the process at once: only
-// _Exit is safe inside the handler, so this one way out bypasses end_process.
-[[noreturn]] void end_with_signal(int signal_number) { std::_Exit(signal_number); }
-
-void end_on_fatal_signals() {
-    std::signal(SIGILL, end_with_signal);
-    std::signal(SIGFPE, end_with_signal);
-    std::signal(SIGSEGV, end_with_signal);
-}
-
-void save_on_signal(int signal_number) { emergency_save(signal_number); }
-void quit_on_interrupt(int signal_number) { quit_game(signal_number); }
-
-// Closing the terminal window is treated like the termination signal, so a
-// hang-up never loses the game.
-void attach_game_signals() {
-    std::signal(SIGILL, save_on_signal);
-    std::signal(SIGFPE, save_on_signal);
-    std::signal(SIGSEGV, save_on_signal);
-    std::signal(SIGTERM, save_on_signal);
-    std::signal(SIGHUP, save_on_signal);
-    std::signal(SIGINT, quit_on_interrupt);
-}
 
 }  // namespace
 
@@ -104,6 +80,16 @@ void refuse_when_too_small(int have, int need, const char* what) {
     end_process(1);
 }
 
+// Checked before curses starts and before any file is written, so that a
+// redirected or dumb terminal neither gets escape sequences nor leaves a save
+// of a game nobody played.
+void refuse_unusable_terminal() {
+    const char* reason = terminal_refusal();
+    if (reason == nullptr) return;
+    std::fprintf(stderr, "grolt: %s\n", reason);
+    end_process(1);
+}
+
 void check_terminal_size() {
     refuse_when_too_small(terminal_cols(), 70, "columns");
     refuse_when_too_small(terminal_lines(), 22, "lines");
@@ -137,9 +123,11 @@ void start_game(int argc, char** argv) {
     std::snprintf(options_file_path, sizeof options_file_path, "%s/%s", options_file_folder(), OPTIONS_FILE_NAME);
     read_options_file();
 
+    // The name is shown on the screen, so no control sequence in it may reach
+    // the terminal.
     if (argc >= 4 && (std::strcmp(argv[1], "-u") == 0 || std::strcmp(argv[1], "-n") == 0))
-        copy_text(game.player_name, argv[2], NAME_SIZE);
-    end_on_fatal_signals();
+        copy_printable_text(game.player_name, argv[2], NAME_SIZE);
+    end_on_fatal_signals(restore_terminal_from_handler);
 
     // A lone empty argument asks too: a wrong password then leaves it to be
     // taken as the name of a save file.
@@ -154,6 +142,7 @@ void start_game(int argc, char** argv) {
         }
     }
 
+    if (!(argc == 2 && std::strcmp(argv[1], "-s") == 0)) refuse_unusable_terminal();
     settle_home_folder();
     if (const char* options = std::getenv("GROLTOPTS")) parse_options(options);
     if (game.player_name[0] == '\0') keep_printable_name(user_name(current_user_id()));
@@ -189,6 +178,8 @@ void start_game(int argc, char** argv) {
     game.rng_seed = game.dungeon_number;
     init_player();
     init_item_tables();
+    // From here an interrupt must leave the terminal as it was found.
+    set_interrupt_mode(interrupt_mode::ends_program);
     start_curses();
     check_terminal_size();
     if (game.player_name[0] == '\0' || std::strcmp(game.player_name, "dosuser") == 0) ask_name_on_screen();
@@ -201,7 +192,7 @@ void start_game(int argc, char** argv) {
 
 void set_up_terminal() {
     set_screen_size(terminal_lines(), terminal_cols());
-    attach_game_signals();
+    attach_game_signals({quit_game, quiet_exit, emergency_save, restore_terminal_from_handler});
     set_cbreak_noecho();
     create_overlay_window();
     enable_keypad();
@@ -253,7 +244,6 @@ void fatal_exit(const char* message) {
 }
 
 void quit_game(int signal_number) {
-    std::signal(SIGINT, quit_on_interrupt);
     if (signal_number > 0) msg_column = 0;
     int row = cursor_row();
     int col = cursor_col();

@@ -11,6 +11,14 @@ void copy_text(char* target, const char* source, std::size_t size) {
     target[length] = '\0';
 }
 
+void copy_printable_text(char* target, const char* source, std::size_t size) {
+    if (size == 0) return;
+    std::size_t kept = 0;
+    for (const char* c = source; *c != '\0' && kept + 1 < size; ++c)
+        if (*c >= 32 && *c <= 126) target[kept++] = *c;
+    target[kept] = '\0';
+}
+
 void append_formatted(char* buffer, int size, int& length, const char* format, va_list args) {
     int room_left = size - length;
     if (room_left <= 1) return;

@@ -173,8 +173,11 @@ void help_command() {
         return;
     }
     move_cursor(0, 0);
-    if (const help_entry* entry = find_help(key))
-        show_message("%s%s", printable_form(key), entry->text);
+    if (const help_entry* entry = find_help(key)) {
+        char line[NAME_SIZE];
+        std::snprintf(line, sizeof line, "%s%s", printable_form(key), entry->text);
+        show_message_as_typed(line);
+    }
     else
         show_message("unknown character '%s'", printable_form(key));
 }

@@ -10,11 +10,14 @@
 
 #include "core/startup.h"
 #include "persistence/save_game.h"
+#include "platform/signals.h"
 
 namespace {
 
 // A terminal that fails this many reads in a row has gone away.
 constexpr int FAILED_READ_LIMIT = 12;
+// Codes above this are the curses library's own key codes.
+constexpr int LAST_CHARACTER_CODE = 255;
 
 struct key_translation {
     int key;
@@ -206,6 +209,17 @@ bool advance(sequence& seq, int& key, window_id w) {
     return true;
 }
 
+// A key code no table knows (a function key, Insert, Delete, a modified
+// cursor key the terminal describes oddly) does nothing: its low bits would
+// be some unrelated command.
+bool unmapped_key_code(int key) { return key > LAST_CHARACTER_CODE; }
+
+void forget_sequence(sequence& seq, window_id w) {
+    if (seq.no_delay_on) set_no_delay(false, w);
+    seq = sequence{};
+    held_count = 0;
+}
+
 }  // namespace
 
 int read_key(window_id w) {
@@ -218,7 +232,15 @@ int read_key(window_id w) {
             key = held_keys[0];
             break;
         }
+        // The signal handlers only record; the main flow acts here, between
+        // keys rather than inside an escape sequence.
+        if (seq.state == SEQ_NORMAL) {
+            act_on_pending_interrupt();
+            suspend_on_request(w);
+            fit_screen_to_terminal(w);
+        }
         key = read_raw_key(w);
+        if (key == READ_INTERRUPTED) continue;
         if (key == -1) {
             if (seq.no_delay_on) {
                 // Nothing followed the escape: it was the Escape key alone.
@@ -231,11 +253,9 @@ int read_key(window_id w) {
             continue;
         }
         failed_reads = 0;
-        if (key == KEY_RESIZE) {
-            redraw_whole_screen();
-            continue;
-        }
-        if (advance(seq, key, w)) break;
+        if (!advance(seq, key, w)) continue;
+        if (!unmapped_key_code(key)) break;
+        forget_sequence(seq, w);
     }
     if (seq.no_delay_on) set_no_delay(false, w);
     held_count = 0;

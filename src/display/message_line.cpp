@@ -17,6 +17,8 @@ namespace {
 char message_text[MESSAGE_SIZE] = {};
 int pending_length = 0;
 char remembered[NAME_SIZE] = {};
+// Set for a message whose first letter must stay as it is.
+bool keep_first_letter = false;
 
 void append_message(const char* format, va_list args) {
     append_formatted(message_text, MESSAGE_SIZE, pending_length, format, args);
@@ -74,7 +76,7 @@ void end_message() {
         wait_for_key(window_id::main, ' ');
     }
     unsigned char first = static_cast<unsigned char>(message_text[0]);
-    if (std::islower(first) && message_text[1] != ')')
+    if (std::islower(first) && message_text[1] != ')' && !keep_first_letter)
         message_text[0] = static_cast<char>(std::toupper(first));
     clear_line(0);
     put_message_line(message_text);
@@ -85,6 +87,12 @@ void end_message() {
 }
 
 void show_plain_message(const char* text) { show_message("%s", text); }
+
+void show_message_as_typed(const char* text) {
+    keep_first_letter = true;
+    show_plain_message(text);
+    keep_first_letter = false;
+}
 
 const char* last_message() { return remembered; }
 

@@ -13,6 +13,9 @@ void add_message(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void end_message();
 // Shows a text as it is (a "%" in it is not a conversion).
 void show_plain_message(const char* text);
+// The same without the capital first letter: a line that begins with a key
+// must show the key as it is typed.
+void show_message_as_typed(const char* text);
 // The latest message shown, for Ctrl-R.
 const char* last_message();
 void repeat_last_message();

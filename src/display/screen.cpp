@@ -1,8 +1,19 @@
 #include "display/screen.h"
 
 #include <curses.h>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <term.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/text.h"
+#include "platform/signals.h"
 
 namespace {
 
@@ -15,6 +26,15 @@ void (*input_exhausted)() = nullptr;
 // back without going through curses.
 struct termios modes_before_curses {};
 bool modes_saved = false;
+// What leaves the full-screen mode and shows the cursor again, taken from the
+// terminal's description while curses starts, so a handler can write it.
+constexpr std::size_t LEAVING_SIZE = 64;
+char leaving_text[LEAVING_SIZE] = {};
+std::size_t leaving_length = 0;
+// A terminal that fails this many reads in a row while the game is paused
+// has gone away.
+constexpr int PAUSED_READ_LIMIT = 12;
+constexpr int NOTICE_WIDTH = 60;
 
 WINDOW* win(window_id w) { return w == window_id::overlay && overlay_win != nullptr ? overlay_win : stdscr; }
 
@@ -33,9 +53,9 @@ chtype cell_at(int row, int col, window_id w) {
 int screen_lines() { return capped_lines; }
 int screen_cols() { return capped_cols; }
 
-void set_screen_size(int lines, int cols) {
-    capped_lines = lines > 32 ? 32 : lines;
-    capped_cols = cols > 80 ? 80 : cols;
+void set_screen_size(int height, int width) {
+    capped_lines = height > 32 ? 32 : height;
+    capped_cols = width > 80 ? 80 : width;
 }
 
 void put_char(int row, int col, char ch, window_id w) {
@@ -90,7 +110,9 @@ void read_screen_line(char* target, int max_length) {
 }
 
 int read_raw_key(window_id w) {
+    errno = 0;
     int key = wgetch(win(w));
+    if (key == ERR && errno == EINTR) return READ_INTERRUPTED;
     if (key == ERR && input_exhausted != nullptr && !is_nodelay(win(w))) input_exhausted();
     return key == ERR ? -1 : key;
 }
@@ -118,18 +140,80 @@ int named_key_code(const char* capability) {
 
 int window_cols(window_id w) { return getmaxx(win(w)); }
 
+namespace {
+
+void add_leaving_capability(const char* capability) {
+    const char* text = tigetstr(capability);
+    if (text == nullptr || text == reinterpret_cast<const char*>(-1)) return;
+    std::size_t length = std::strlen(text);
+    if (leaving_length + length >= LEAVING_SIZE) return;
+    std::memcpy(leaving_text + leaving_length, text, length);
+    leaving_length += length;
+}
+
+// However the process ends, the terminal is left as it was found.
+void end_curses_at_exit() { end_curses(); }
+
+}  // namespace
+
 void start_curses() {
     // A lone Escape must come back at once; the key reader tells sequences
     // apart itself.
     set_escdelay(25);
     modes_saved = tcgetattr(STDIN_FILENO, &modes_before_curses) == 0;
+    // Installed before curses starts, so that curses leaves size changes to
+    // the game (it would otherwise cut the screen the game reads back) and
+    // the suspend key too (its handler would run curses inside a signal).
+    record_window_size_changes();
+    record_suspend_requests();
     initscr();
+    leaving_length = 0;
+    add_leaving_capability("sgr0");
+    add_leaving_capability("cnorm");
+    add_leaving_capability("rmcup");
+    std::atexit(end_curses_at_exit);
 }
 
 void restore_terminal_from_handler() {
     if (!modes_saved) return;
-    tcflow(STDIN_FILENO, TCOON);
+    // Output stopped with Ctrl-S must not hold the process: turning the
+    // flow control off starts it again. Then the modes go back, and the
+    // write never waits.
+    struct termios flowing = modes_before_curses;
+    flowing.c_iflag &= ~static_cast<tcflag_t>(IXON);
+    tcsetattr(STDIN_FILENO, TCSANOW, &flowing);
+    tcflow(STDOUT_FILENO, TCOON);
     tcsetattr(STDIN_FILENO, TCSANOW, &modes_before_curses);
+    int flags = fcntl(STDOUT_FILENO, F_GETFL);
+    if (flags == -1) return;
+    fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK);
+    [[maybe_unused]] ssize_t written = write(STDOUT_FILENO, leaving_text, leaving_length);
+    written = write(STDOUT_FILENO, "\r\n", 2);
+    fcntl(STDOUT_FILENO, F_SETFL, flags);
+}
+
+const char* terminal_refusal() {
+    static char reason[160];
+    if (isatty(STDIN_FILENO) != 1) return "the standard input is not a terminal";
+    if (isatty(STDOUT_FILENO) != 1) return "the standard output is not a terminal";
+    const char* type = std::getenv("TERM");
+    if (type == nullptr || type[0] == '\0') return "no terminal type is set (TERM)";
+    char shown[64];
+    copy_printable_text(shown, type, sizeof shown);
+    int error = 0;
+    if (setupterm(type, STDOUT_FILENO, &error) != OK) {
+        std::snprintf(reason, sizeof reason, "unknown terminal type \"%s\"", shown);
+        return reason;
+    }
+    const char* addressing = tigetstr("cup");
+    bool can_place_cursor = addressing != nullptr && addressing != reinterpret_cast<const char*>(-1);
+    bool generic = tigetflag("gn") == 1 || tigetflag("hc") == 1;
+    del_curterm(cur_term);
+    if (!can_place_cursor || generic) {
+        std::snprintf(reason, sizeof reason, "the terminal \"%s\" cannot place the cursor", shown);
+        return reason;
+    }
+    return nullptr;
 }
 
 void start_curses_on(const char* terminal_type, std::FILE* output, std::FILE* input) {
@@ -176,6 +260,84 @@ void suspend_screen() {
     wmove(stdscr, LINES - 1, 0);
     wrefresh(stdscr);
     endwin();
+}
+
+namespace {
+
+// The real size of the terminal, which curses is no longer told about.
+bool terminal_size_now(int& height, int& width) {
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return false;
+    height = size.ws_row;
+    width = size.ws_col;
+    return true;
+}
+
+// The game keeps the size start-up chose for it.
+bool terminal_holds_game(int height, int width) { return height >= capped_lines && width >= capped_cols; }
+
+void show_too_small_notice(WINDOW* notice, int height, int width) {
+    char text[3][NOTICE_WIDTH + 1];
+    std::snprintf(text[0], sizeof text[0], "The terminal is too small: the game is paused.");
+    std::snprintf(text[1], sizeof text[1], "Make it at least %d columns by %d lines.", capped_cols, capped_lines);
+    std::snprintf(text[2], sizeof text[2], "(It has %d columns and %d lines now.)", width, height);
+    werase(notice);
+    int shown = std::min(width, NOTICE_WIDTH);
+    for (int row = 0; row < 3 && row < height; ++row) {
+        text[row][shown] = '\0';
+        mvwaddstr(notice, row, 0, text[row]);
+    }
+    clearok(notice, TRUE);
+    wrefresh(notice);
+}
+
+// Waits, dropping any keys, until the terminal is large enough again. False
+// when the terminal stops answering.
+bool pause_while_too_small(int height, int width) {
+    WINDOW* notice = newwin(3, NOTICE_WIDTH, 0, 0);
+    if (notice == nullptr) return true;
+    show_too_small_notice(notice, height, width);
+    int failed_reads = 0;
+    bool answering = true;
+    while (!terminal_holds_game(height, width)) {
+        errno = 0;
+        int key = wgetch(notice);
+        if (key == ERR && errno != EINTR && ++failed_reads == PAUSED_READ_LIMIT) {
+            answering = false;
+            break;
+        }
+        if (key != ERR) failed_reads = 0;
+        if (take_window_size_change() && terminal_size_now(height, width) && !terminal_holds_game(height, width))
+            show_too_small_notice(notice, height, width);
+    }
+    delwin(notice);
+    return answering;
+}
+
+// Whatever the terminal did to the old picture, it is painted again.
+void repaint(window_id w) {
+    clearok(curscr, TRUE);
+    touchwin(win(w));
+    wrefresh(win(w));
+}
+
+}  // namespace
+
+void suspend_on_request(window_id w) {
+    if (!take_suspend_request()) return;
+    suspend_screen();
+    stop_until_continued();
+    resume_screen();
+    repaint(w);
+}
+
+void fit_screen_to_terminal(window_id w) {
+    if (!take_window_size_change()) return;
+    int height = capped_lines;
+    int width = capped_cols;
+    if (terminal_size_now(height, width) && !terminal_holds_game(height, width) && !pause_while_too_small(height, width))
+        return;
+    repaint(w);
 }
 
 void resume_screen() {

@@ -40,8 +40,18 @@ void set_echo(bool on);
 // Reads a line through curses (echo as set), at most `max_length` characters.
 void read_screen_line(char* target, int max_length);
 
-// Raw key read from a window: the curses key code, or -1 when the read fails.
+// Raw key read from a window: the curses key code, -1 when the read fails,
+// or READ_INTERRUPTED when a signal cut the wait short.
+constexpr int READ_INTERRUPTED = -2;
 int read_raw_key(window_id w = window_id::main);
+// After a change of the terminal's size: while the terminal is smaller than
+// the game's screen, a notice is shown and the game waits (keys typed then
+// are dropped); then window `w` is painted again in full. The game's size
+// never changes.
+void fit_screen_to_terminal(window_id w);
+// After the suspend key: puts the screen away, stops the game until the shell
+// continues it, and paints window `w` again.
+void suspend_on_request(window_id w);
 // Called when a waiting read finds no more input (the tests' virtual terminal
 // uses it to stop a scripted game once its keys run out).
 void on_input_exhausted(void (*handler)());
@@ -70,8 +80,12 @@ void enable_keypad();
 void set_cbreak_noecho();
 void end_curses();
 // Safe inside a signal handler: puts back the terminal modes that start_curses
-// found, without curses and without waiting on a stopped terminal.
+// found, leaves the full-screen mode and shows the cursor, without curses and
+// without waiting on a stopped terminal.
 void restore_terminal_from_handler();
+// Why the game cannot run on this terminal (standard input or output that is
+// no terminal, an unknown type, no cursor addressing); null when it can.
+const char* terminal_refusal();
 bool curses_active();
 int terminal_lines();
 int terminal_cols();

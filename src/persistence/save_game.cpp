@@ -1,6 +1,8 @@
 // Placeholder saving and restoring until the save file is built.
 #include "persistence/save_game.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "core/process_exit.h"
@@ -9,8 +11,8 @@
 bool save_command() { return false; }
 
 void emergency_save(int) {
-    end_curses();
-    end_process(1);
+    restore_terminal_from_handler();
+    _exit(1);
 }
 
 bool restore_game(const char* path) {

@@ -108,8 +108,11 @@ private:
 
 // In the child: runs the shell, or tells the parent through `report` that it
 // could not.
-[[noreturn]] void become_shell(const char* program, int report, const keyboard_signals_held& signals) {
-    signals.restore();
+[[noreturn]] void become_shell(const char* program, int report) {
+    // The shell gets the keyboard's signals as any program would, not the
+    // game's handlers or the game's ignoring of Ctrl-\.
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGQUIT, SIG_DFL);
     char argument[] = "shell";
     char* arguments[] = {argument, nullptr};
     execv(program, arguments);
@@ -133,7 +136,38 @@ void wait_for(pid_t child) {
     }
 }
 
-// Unechoed single-key input on a terminal, undone on request or at the end.
+constexpr std::array<int, 4> PROMPT_SIGNALS = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+
+// What the password prompt's signal handler needs: the modes to put back, the
+// modes of the prompt, and what each signal did before the prompt.
+struct prompt_signal_state {
+    int fd = -1;
+    termios before{};
+    termios raw{};
+    std::array<struct sigaction, PROMPT_SIGNALS.size()> actions_before{};
+};
+prompt_signal_state prompt_state;
+
+// A signal during the prompt never leaves the terminal without echo. One
+// that would have ended the program ends it with status 1; one the game
+// handles goes on to the game's handler (which may save and end the game),
+// and if that returns the prompt goes on.
+void put_prompt_modes_back(int signal_number) {
+    tcsetattr(prompt_state.fd, TCSANOW, &prompt_state.before);
+    for (std::size_t i = 0; i < PROMPT_SIGNALS.size(); ++i) {
+        if (PROMPT_SIGNALS[i] != signal_number) continue;
+        void (*before)(int) = prompt_state.actions_before[i].sa_handler;
+        if (before == SIG_DFL) {
+            [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, "\n", 1);
+            _exit(1);
+        }
+        before(signal_number);
+    }
+    tcsetattr(prompt_state.fd, TCSANOW, &prompt_state.raw);
+}
+
+// Unechoed single-key input on a terminal, undone on request, at the end,
+// and by a signal that comes meanwhile.
 class raw_keys {
 public:
     explicit raw_keys(int fd) : fd_(fd), active_(isatty(fd) == 1 && tcgetattr(fd, &saved_) == 0) {
@@ -142,6 +176,18 @@ public:
         raw.c_lflag &= ~(ECHO | ICANON | ISIG | IEXTEN);
         raw.c_cc[VMIN] = 1;
         raw.c_cc[VTIME] = 0;
+        prompt_state.fd = fd_;
+        prompt_state.before = saved_;
+        prompt_state.raw = raw;
+        struct sigaction handler {};
+        handler.sa_handler = put_prompt_modes_back;
+        sigemptyset(&handler.sa_mask);
+        for (int signal_number : PROMPT_SIGNALS) sigaddset(&handler.sa_mask, signal_number);
+        for (std::size_t i = 0; i < PROMPT_SIGNALS.size(); ++i) {
+            sigaction(PROMPT_SIGNALS[i], nullptr, &prompt_state.actions_before[i]);
+            // An ignored signal stays ignored: Ctrl-\ never ends anything.
+            if (prompt_state.actions_before[i].sa_handler != SIG_IGN) sigaction(PROMPT_SIGNALS[i], &handler, nullptr);
+        }
         tcsetattr(fd_, TCSANOW, &raw);
     }
     ~raw_keys() { restore(); }
@@ -149,7 +195,10 @@ public:
     raw_keys& operator=(const raw_keys&) = delete;
 
     void restore() {
-        if (active_) tcsetattr(fd_, TCSANOW, &saved_);
+        if (!active_) return;
+        tcsetattr(fd_, TCSANOW, &saved_);
+        for (std::size_t i = 0; i < PROMPT_SIGNALS.size(); ++i)
+            sigaction(PROMPT_SIGNALS[i], &prompt_state.actions_before[i], nullptr);
         active_ = false;
     }
 
@@ -233,7 +282,7 @@ bool run_shell() {
     std::fflush(stdout);
     const keyboard_signals_held signals;
     const pid_t child = fork();
-    if (child == 0) become_shell(program, report[1], signals);
+    if (child == 0) become_shell(program, report[1]);
     close(report[1]);
     bool started = false;
     if (child > 0) {

@@ -1,17 +1,188 @@
 #include "platform/signals.h"
 
+#include <unistd.h>
+
+#include <array>
 #include <csignal>
 
 namespace {
-interrupt_mode mode_now = interrupt_mode::ends_program;
+
+// The sanitizers report a real crash only if their own handlers stay in place.
+#ifdef GROLT_SANITIZE
+constexpr bool CATCH_CRASHES = false;
+#else
+constexpr bool CATCH_CRASHES = true;
+#endif
+
+constexpr std::array<int, 4> CRASH_SIGNALS = {SIGILL, SIGFPE, SIGSEGV, SIGBUS};
+constexpr std::array<int, 2> TERMINATION_SIGNALS = {SIGTERM, SIGHUP};
+
+volatile sig_atomic_t mode_now = static_cast<sig_atomic_t>(interrupt_mode::ends_program);
+volatile sig_atomic_t interrupt_waiting = 0;
+volatile sig_atomic_t size_changed = 0;
+volatile sig_atomic_t suspend_requested = 0;
+// Set once an ending or an emergency save is under way.
+volatile sig_atomic_t process_ending = 0;
+bool game_signals_attached = false;
+bool acting_on_interrupt = false;
+signal_actions actions{};
+
+void put_terminal_back() {
+    if (actions.restore_terminal != nullptr) actions.restore_terminal();
 }
 
-// The playing handlers are attached by start-up; only the plain actions are
-// set here.
+// Ends the process as the signal's default action would, after the terminal
+// is back in the modes the game found.
+void die_of(int signal_number) {
+    put_terminal_back();
+    std::signal(signal_number, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal_number);
+    raise(signal_number);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    _exit(128 + signal_number);
+}
+
+void on_interrupt(int signal_number) {
+    if (mode_now == static_cast<sig_atomic_t>(interrupt_mode::ends_program))
+        die_of(signal_number);
+    else
+        interrupt_waiting = 1;
+}
+
+void on_size_change(int) { size_changed = 1; }
+void on_suspend(int) { suspend_requested = 1; }
+
+void on_early_crash(int signal_number) {
+    put_terminal_back();
+    _exit(signal_number);
+}
+
+// A second signal, or one that comes while the game is already ending, must
+// never start another save or re-enter an exit.
+void on_ending_signal(int signal_number) {
+    if (process_ending != 0 || actions.emergency_save == nullptr) {
+        put_terminal_back();
+        _exit(1);
+    }
+    process_ending = 1;
+    actions.emergency_save(signal_number);
+    _exit(1);
+}
+
+// Handlers run with every other game signal held back, so that none of them
+// nests inside another. No SA_RESTART: a signal must wake a waiting key read.
+void handle(int signal_number, void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    for (int other : CRASH_SIGNALS) sigaddset(&action.sa_mask, other);
+    for (int other : TERMINATION_SIGNALS) sigaddset(&action.sa_mask, other);
+    sigaddset(&action.sa_mask, SIGINT);
+    sigaddset(&action.sa_mask, SIGWINCH);
+    sigaction(signal_number, &action, nullptr);
+}
+
+void ignore(int signal_number) {
+    struct sigaction action {};
+    action.sa_handler = SIG_IGN;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal_number, &action, nullptr);
+}
+
+// Clears the flag of the quit question even when the question ends the
+// process by an exception (as the tests catch endings).
+class interrupt_action_running {
+public:
+    interrupt_action_running() { acting_on_interrupt = true; }
+    ~interrupt_action_running() { acting_on_interrupt = false; }
+    interrupt_action_running(const interrupt_action_running&) = delete;
+    interrupt_action_running& operator=(const interrupt_action_running&) = delete;
+};
+
+}  // namespace
+
 void set_interrupt_mode(interrupt_mode mode) {
-    mode_now = mode;
-    if (mode == interrupt_mode::ignored) std::signal(SIGINT, SIG_IGN);
-    if (mode == interrupt_mode::ends_program) std::signal(SIGINT, SIG_DFL);
+    mode_now = static_cast<sig_atomic_t>(mode);
+    if (game_signals_attached && (mode == interrupt_mode::quiet_exit || mode == interrupt_mode::ends_program))
+        process_ending = 1;
+    if (mode == interrupt_mode::ignored) {
+        interrupt_waiting = 0;
+        ignore(SIGINT);
+    } else {
+        handle(SIGINT, on_interrupt);
+    }
 }
 
-interrupt_mode current_interrupt_mode() { return mode_now; }
+interrupt_mode current_interrupt_mode() { return static_cast<interrupt_mode>(mode_now); }
+
+void end_on_fatal_signals(void (*restore_terminal)()) {
+    actions.restore_terminal = restore_terminal;
+    ignore(SIGQUIT);
+    // With no game to save yet, these only put the terminal back and end;
+    // curses would otherwise put in handlers of its own that run curses.
+    for (int signal_number : TERMINATION_SIGNALS) handle(signal_number, on_ending_signal);
+    if (CATCH_CRASHES)
+        for (int signal_number : CRASH_SIGNALS) handle(signal_number, on_early_crash);
+}
+
+void attach_game_signals(const signal_actions& given) {
+    actions = given;
+    game_signals_attached = true;
+    process_ending = 0;
+    ignore(SIGQUIT);
+    for (int signal_number : TERMINATION_SIGNALS) handle(signal_number, on_ending_signal);
+    if (CATCH_CRASHES)
+        for (int signal_number : CRASH_SIGNALS) handle(signal_number, on_ending_signal);
+    set_interrupt_mode(interrupt_mode::quit_dialogue);
+}
+
+bool interrupt_pending() { return interrupt_waiting != 0; }
+
+void act_on_pending_interrupt() {
+    if (interrupt_waiting == 0) return;
+    interrupt_waiting = 0;
+    if (acting_on_interrupt) return;
+    const interrupt_action_running running;
+    switch (current_interrupt_mode()) {
+        case interrupt_mode::quit_dialogue:
+            if (actions.quit_dialogue != nullptr) actions.quit_dialogue(SIGINT);
+            break;
+        case interrupt_mode::quiet_exit:
+            if (actions.quiet_exit != nullptr) actions.quiet_exit(SIGINT);
+            break;
+        case interrupt_mode::ignored:
+        case interrupt_mode::ends_program:
+            break;
+    }
+}
+
+void record_window_size_changes() { handle(SIGWINCH, on_size_change); }
+
+bool take_window_size_change() {
+    if (size_changed == 0) return false;
+    size_changed = 0;
+    return true;
+}
+
+void record_suspend_requests() {
+    struct sigaction now {};
+    // Without job control the shell has the suspend key ignored; so it stays.
+    if (sigaction(SIGTSTP, nullptr, &now) != 0 || now.sa_handler == SIG_IGN) return;
+    handle(SIGTSTP, on_suspend);
+}
+
+bool take_suspend_request() {
+    if (suspend_requested == 0) return false;
+    suspend_requested = 0;
+    return true;
+}
+
+void stop_until_continued() {
+    std::signal(SIGTSTP, SIG_DFL);
+    raise(SIGTSTP);
+    handle(SIGTSTP, on_suspend);
+}
+
+void mark_process_ending() { process_ending = 1; }

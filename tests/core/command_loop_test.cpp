@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "core/command_loop.h"
 #include "core/game_state.h"
 #include "core/scheduler.h"
@@ -50,10 +52,42 @@ TEST_F(command_loop_test, count_of_zero_runs_the_command_once) {
     EXPECT_EQ(after_turns, 1);
 }
 
-TEST_F(command_loop_test, a_count_too_long_for_its_field_wraps_as_thirty_two_bits) {
-    // 4294967298 is 2 beyond the 32-bit range.
-    play("4294967298.");
-    EXPECT_EQ(after_turns, 2);
+TEST(count_digits, a_count_grows_by_digits_and_stops_at_its_largest) {
+    struct digit_case { int32_t count; int digit; int32_t longer; };
+    const digit_case cases[] = {
+        {0, 0, 0}, {0, 7, 7}, {12, 3, 123}, {999, 9, 9999},
+        {1000, 0, 9999}, {9999, 1, 9999}, {9999, 0, 9999}, {214748364, 8, 9999},
+    };
+    for (const digit_case& c : cases)
+        EXPECT_EQ(add_count_digit(c.count, c.digit), c.longer) << c.count << " and " << c.digit;
+}
+
+TEST_F(command_loop_test, a_count_beyond_the_largest_repeats_the_largest_number_of_times) {
+    // Beyond the 32-bit range too: the count never wraps or overflows.
+    for (const char* typed : {"4294967298.", "2147483648."}) {
+        SCOPED_TRACE(typed);
+        after_turns = 0;
+        play(typed);
+        EXPECT_EQ(after_turns, 9999);
+        EXPECT_EQ(game.repeat_count, 0);
+    }
+}
+
+TEST_F(command_loop_test, a_long_count_of_steps_into_a_wall_ends_and_waits_for_a_key) {
+    play("999999999h");
+    EXPECT_EQ(game.player.creature.location, at(6, 8));
+    EXPECT_EQ(game.repeat_count, 0);
+    // The game reads the next key: the count is over.
+    play("l");
+    EXPECT_EQ(game.player.creature.location, at(7, 8));
+}
+
+TEST_F(command_loop_test, a_count_of_the_wizards_level_change_still_works) {
+    game.wizard_mode = true;
+    game.depth = 1;
+    // Spaces answer the wizard's "--More--" pauses of the new levels.
+    play(std::string("4") + static_cast<char>(CTRL('D')) + std::string(400, ' '));
+    EXPECT_EQ(game.depth, 5);
     EXPECT_EQ(game.repeat_count, 0);
 }
 

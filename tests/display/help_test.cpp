@@ -26,9 +26,11 @@ struct key_case {
 TEST_F(help_test, one_key_shows_its_line_of_help) {
     const key_case cases[] = {
         {"?", "?       prints help"},
-        {"h", "H       left"},
+        {"h", "h       left"},
+        {"d", "d       drop object"},
+        {"s", "s       search for trap/secret door"},
         {"N", "N       run down & right"},
-        {"t", "T<dir>  throw something"},
+        {"t", "t<dir>  throw something"},
         {"^", "^<dir>  identify trap type"},
         {"D", "D       recall what's been discovered"},
         {"\x0c", "^L       redraw screen"},

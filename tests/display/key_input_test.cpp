@@ -3,6 +3,8 @@
 #include <csignal>
 #include <string>
 
+#include <unistd.h>
+
 #include "display/key_input.h"
 #include "display/screen.h"
 #include "support/game_fixture.h"
@@ -100,7 +102,11 @@ TEST_F(key_input_test, sequences_become_command_letters) {
         {"digit and unknown key", "\x1b[5xq", "\x1bq"},
         {"escape and a key that starts nothing", "\x1bxq", "\x1bq"},
         {"lone escape", "\x1b", "\x1b"},
-        {"delete key: low seven bits of KEY_DC (330)", "\x1b[3~", "J"},
+        {"delete key does nothing", "\x1b[3~k", "k"},
+        {"insert key does nothing", "\x1b[2~k", "k"},
+        {"function keys do nothing", "\x1bOP\x1b[19~\x1b[24~k", "k"},
+        {"ctrl-function key does nothing", "\x1b[1;5Pk", "k"},
+        {"alt-up, which no table knows, does nothing", "\x1b[1;3Ak", "k"},
         {"backspace", "\x7f", "\b"},
         {"plain keys", "a.\x03", "a.\x03"},
     };
@@ -133,21 +139,34 @@ void count_failed_read() {
     if (++failed_reads == 10) typing_terminal->type("k");
 }
 
+int failures_after_key = -1;
+
+// Counts the failures once the key has come; the game must end at the
+// twelfth, through the emergency save and its exit status 1.
+void report_failed_read() {
+    if (failures_after_key < 0) {
+        count_failed_read();
+        return;
+    }
+    std::fprintf(stderr, "failure %d\n", ++failures_after_key);
+    if (failures_after_key > 12) _exit(3);
+}
+
 TEST_F(key_input_test, twelfth_failed_read_in_a_row_saves_the_game) {
     failed_reads = 0;
+    failures_after_key = -1;
     typing_terminal = &terminal;
-    on_input_exhausted(count_failed_read);
-    int first = 0;
-    int failures_before_key = 0;
-    std::optional<int> ended = run_with_keys("", [&] {
-        first = read_key();
-        failures_before_key = failed_reads;
-        read_key();
-    });
-    EXPECT_EQ(first, 'k');
-    EXPECT_GE(failures_before_key, 10);
-    EXPECT_EQ(failed_reads - failures_before_key, 12);
-    EXPECT_EQ(ended, 1);
+    on_input_exhausted(report_failed_read);
+    EXPECT_EXIT(
+        {
+            run_with_keys("", [&] {
+                if (read_key() != 'k' || failed_reads < 10) _exit(2);
+                failures_after_key = 0;
+                read_key();
+            });
+            _exit(4);
+        },
+        ::testing::ExitedWithCode(1), "failure 12\n$");
 }
 
 TEST_F(key_input_test, interrupt_key_asks_really_quit) {

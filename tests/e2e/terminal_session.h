@@ -1,8 +1,12 @@
 // Runs the built game in a real terminal (a detached tmux session of a
-// given size), types into it and reads its screen back.
+// given size), types into it and reads its screen back. When the session
+// ends, the game must be gone with it and must have left no sanitizer report.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -25,7 +29,13 @@ public:
         std::filesystem::create_directories(folder_);
     }
     ~terminal_session() {
-        tmux("kill-server");
+        close_terminal();
+        if (std::optional<pid_t> game = game_pid(); game.has_value() && !wait_until_gone(*game, 10000)) {
+            ADD_FAILURE() << "the game (process " << *game << ") outlived its terminal";
+            kill(*game, SIGKILL);
+        }
+        std::string reports = sanitizer_reports();
+        EXPECT_EQ(reports, "") << "sanitizer report of the game";
         std::error_code ignored;
         std::filesystem::remove_all(folder_, ignored);
     }
@@ -35,15 +45,30 @@ public:
     const std::filesystem::path& folder() const { return folder_; }
 
     // Starts the game with its arguments in a clean environment: HOME and the
-    // working folder are the session's own folder.
-    void start(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {}) {
-        std::string command = "cd " + quote(folder_.string()) + " && env -i TERM=xterm HOME=" +
-                              quote(folder_.string()) + " PATH=/usr/bin:/bin LOGNAME=tester";
-        for (const auto& [name, value] : env) command += " " + name + "=" + quote(value);
-        command += " " + quote(GROLT_BINARY);
-        for (const std::string& arg : args) command += " " + quote(arg);
-        // The pane stays open after the game ends, so that what it printed last can be read.
-        command += "; echo $? > " + quote((folder_ / "status").string()) + "; sleep 600";
+    // working folder are the session's own folder. `redirect` is added to the
+    // game's command line as the shell reads it (such as "< /dev/null").
+    void start(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {},
+               const std::string& redirect = "") {
+        std::string sanitizer_log = "log_path=" + (folder_ / "sanitizer").string();
+        std::map<std::string, std::string> settings = {
+            {"TERM", "xterm"},
+            {"HOME", folder_.string()},
+            {"PATH", "/usr/bin:/bin"},
+            {"LOGNAME", "tester"},
+            {"ASAN_OPTIONS", sanitizer_log},
+            {"UBSAN_OPTIONS", sanitizer_log + ":print_stacktrace=1"},
+        };
+        for (const auto& [name, value] : env) settings[name] = value;
+        std::string game = "echo $$ > " + quote(path_of("pid")) + "; exec env -i";
+        for (const auto& [name, value] : settings) game += " " + name + "=" + quote(value);
+        game += " " + quote(GROLT_BINARY);
+        for (const std::string& arg : args) game += " " + quote(arg);
+        game += " " + redirect;
+        // The pane stays open after the game ends, so that what it printed
+        // last, its status and the terminal's modes can be read.
+        std::string command = "cd " + quote(folder_.string()) + " && stty -g > " + quote(path_of("modes-before")) +
+                              "; sh -c " + quote(game) + "; echo $? > " + quote(path_of("status")) +
+                              "; stty -g > " + quote(path_of("modes-after")) + "; sleep 600";
         tmux("new-session -d -x " + std::to_string(cols_) + " -y " + std::to_string(lines_) + " " +
              quote(command));
     }
@@ -52,14 +77,20 @@ public:
     void press(const std::string& key_name) { tmux("send-keys -t 0 " + key_name); }
     // Resets the terminal under the game, which blanks the whole screen.
     void reset_terminal() { tmux("send-keys -R -t 0"); }
+    void resize(int cols, int lines) {
+        tmux("resize-window -t 0 -x " + std::to_string(cols) + " -y " + std::to_string(lines));
+    }
+    // Sends a signal to the game itself.
+    void send_signal(int signal_number) {
+        if (std::optional<pid_t> game = game_pid()) kill(*game, signal_number);
+    }
+    // Closes the terminal under the game, as closing its window does.
+    void close_terminal() { tmux("kill-server"); }
 
     std::string screen() {
-        std::string path = (folder_ / "screen").string();
+        std::string path = path_of("screen");
         tmux("capture-pane -p -t 0 > " + quote(path));
-        std::ifstream in(path);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
+        return file_text(path);
     }
 
     bool wait_for_text(const std::string& text, int timeout_ms = 8000) {
@@ -77,6 +108,30 @@ public:
         return value;
     }
 
+    // Once the game has ended: whether the terminal is in the modes it had
+    // before the game started.
+    bool modes_restored() {
+        std::string after = path_of("modes-after");
+        poll(2000, [&] { return std::filesystem::exists(after) && std::filesystem::file_size(after) > 0; });
+        std::string before_text = file_text(path_of("modes-before"));
+        return !before_text.empty() && before_text == file_text(after);
+    }
+
+    // Whether the game's process is gone within `timeout_ms`.
+    bool game_ends_within(int timeout_ms) {
+        std::optional<pid_t> game = game_pid();
+        return game.has_value() && wait_until_gone(*game, timeout_ms);
+    }
+
+    // Whatever the sanitizers wrote about the game.
+    std::string sanitizer_reports() const {
+        std::string all;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(folder_, error))
+            if (entry.path().filename().string().rfind("sanitizer", 0) == 0) all += file_text(entry.path().string());
+        return all;
+    }
+
 private:
     template <typename F>
     static bool poll(int timeout_ms, F&& done) {
@@ -88,10 +143,30 @@ private:
         return done();
     }
 
+    static bool wait_until_gone(pid_t game, int timeout_ms) {
+        return poll(timeout_ms, [&] { return kill(game, 0) != 0; });
+    }
+
     static std::string quote(const std::string& text) {
         std::string quoted = "'";
         for (char ch : text) quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
         return quoted + "'";
+    }
+
+    static std::string file_text(const std::string& path) {
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    std::string path_of(const char* name) const { return (folder_ / name).string(); }
+
+    std::optional<pid_t> game_pid() const {
+        std::ifstream in(path_of("pid"));
+        pid_t value = 0;
+        if (!(in >> value) || value <= 0) return std::nullopt;
+        return value;
     }
 
     void tmux(const std::string& arguments) {

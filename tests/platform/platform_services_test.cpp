@@ -258,9 +258,10 @@ TEST_F(PlatformServices, ShellPathIsCutTo260Characters) {
 
 class scratch_folder {
 public:
+    // Under TMPDIR when it is set, as every temporary file should be.
     scratch_folder() {
-        char pattern[] = "/tmp/grolt-platform-XXXXXX";
-        path_ = mkdtemp(pattern) != nullptr ? pattern : "";
+        std::string pattern = (fs::temp_directory_path() / "grolt-platform-XXXXXX").string();
+        path_ = mkdtemp(pattern.data()) != nullptr ? pattern : "";
     }
     ~scratch_folder() {
         if (!path_.empty()) fs::remove_all(path_);

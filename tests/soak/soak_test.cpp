@@ -6,6 +6,7 @@
 
 #include <array>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -29,6 +30,8 @@
 #include "items/pack.h"
 #include "items/potions.h"
 #include "persistence/options.h"
+#include "persistence/save_game.h"
+#include "platform/signals.h"
 #include "support/game_fixture.h"
 
 namespace {
@@ -49,6 +52,9 @@ constexpr auto BATCH_TIME_LIMIT = std::chrono::seconds(20);
 // for a few levels gained within one command.
 constexpr int8_t HARDY_HIT_POINTS = 90;
 constexpr int DEEPEST_START = 30;
+// In the games that are not kept alive, the interrupt signal comes at random
+// between turns about this often; the next random key answers the question.
+constexpr int TURNS_PER_INTERRUPT = 100;
 
 enum class game_kind { plain, hardy, hardy_deep };
 
@@ -61,8 +67,9 @@ game_kind kind_of_game(int index) {
 }
 
 // Keys a player might press. Those that leave the game or wait on the world
-// outside (quit, save, shell, suspend, interrupt, wizard password) are left
-// out; Ctrl-V writes its options file into a folder of the soak's own.
+// outside (quit, save, shell, suspend, wizard password) are left out; the
+// interrupt comes as the signal it is (play_one_game); Ctrl-V writes its
+// options file into a folder of the soak's own.
 std::vector<std::string> key_choices() {
     std::vector<std::string> keys;
     for (char step : std::string("hjklyubn")) {
@@ -323,7 +330,12 @@ class soak_test : public game_fixture, public ::testing::WithParamInterface<int>
 protected:
     // Plays until the keys run out, the game ends or the turn limit is met;
     // true when the game was still going at the end.
-    bool play_one_game(int32_t dungeon_number, game_kind kind, int start_depth, const std::string& keys) {
+    bool play_one_game(int32_t dungeon_number, game_kind kind, int start_depth, const std::string& keys,
+                       std::mt19937& generator) {
+        // The game's own handlers, so that an interrupt takes the real road:
+        // recorded by the handler, acted on by the main flow.
+        attach_game_signals({quit_game, quiet_exit, emergency_save, restore_terminal_from_handler});
+        std::uniform_int_distribution<int> interrupt_chance(1, TURNS_PER_INTERRUPT);
         start_new_game(dungeon_number);
         game.score_disabled = true;  // as for any game started from a given seed
         if (kind == game_kind::hardy_deep) {
@@ -338,6 +350,7 @@ protected:
         try {
             for (int turn = 0; turn < TURNS_PER_GAME; ++turn) {
                 if (kind != game_kind::plain) keep_alive();
+                if (kind == game_kind::plain && interrupt_chance(generator) == 1) std::raise(SIGINT);
                 use_tally::snapshot before = use_tally::take();
                 run_command();
                 uses.note(before);
@@ -381,7 +394,7 @@ TEST_P(soak_test, random_players_never_break_the_game) {
         int start_depth = deep_start(generator);
         int key_count = kind == game_kind::plain ? KEYS_PER_GAME : KEYS_PER_HARDY_GAME;
         bool lasted = play_one_game(batch * GAMES_PER_BATCH + i + 1, kind, start_depth,
-                                    random_keys(generator, choices, key_count));
+                                    random_keys(generator, choices, key_count), generator);
         if (HasFailure()) return;
         if (kind != game_kind::plain) {
             ++hardy_games;
