@@ -361,6 +361,7 @@ TEST_F(melee_test, a_fungus_miss_still_costs_its_grip) {
 
 TEST_F(melee_test, a_floating_eye_neither_hits_nor_misses_aloud) {
     entity* eye = place_monster('E', 11, 8);
+    eye->creature.flags |= CR_CANCELLED;  // the gaze has its own message
     for (int armour : {-30, 40}) {
         game.player.creature.stats.armour_class = static_cast<int8_t>(armour);
         msg_column = 0;

@@ -92,6 +92,8 @@ TEST_F(step_test, hidden_trap_is_revealed_and_sprung_even_when_held) {
         game.player.creature.stats = game.peak_stats;
         game.player.creature.flags |= CR_HELD;
         game.map_flags[5][3] = static_cast<uint8_t>(kind);
+        game.stuck_turns = 0;  // the bear trap's hold is not the next trap's
+        msg_column = 0;  // each trap has its say; no "--More--" in between
         step_player(0, 1);
         EXPECT_EQ(game.map_chars[5][3], '^') << kind;
         EXPECT_TRUE(game.map_flags[5][3] & PLACE_KNOWN) << kind;

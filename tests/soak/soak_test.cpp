@@ -1,13 +1,16 @@
 // Many games of random keys: the game must never crash and must keep its
-// bookkeeping sound after every turn. A random player dies young, so in two
-// games of three the player is kept alive to use up all the keys, and in one
-// of those the game starts deep down among the stronger monsters.
+// bookkeeping sound after every turn. A random player dies young, so in three
+// games of four the player is kept alive to use up all the keys: in one of
+// those the game starts deep down among the stronger monsters, and in another
+// the monsters with special attacks keep coming at a player who carries loose
+// magic for the thieves and wears a ring.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -29,6 +32,8 @@
 #include "items/item_tables.h"
 #include "items/pack.h"
 #include "items/potions.h"
+#include "monsters/monster_creation.h"
+#include "monsters/pursuit.h"
 #include "persistence/options.h"
 #include "persistence/save_game.h"
 #include "platform/signals.h"
@@ -37,7 +42,8 @@
 namespace {
 
 constexpr int BATCHES = 8;
-constexpr int GAMES_PER_BATCH = 45;
+// Fifteen games of each of the four kinds.
+constexpr int GAMES_PER_BATCH = 60;
 constexpr int KEYS_PER_GAME = 2000;
 // Prompts and "--More--" pauses eat most keys, so a game kept alive gets
 // more of them: enough to go hungry, faint and gain levels.
@@ -55,14 +61,18 @@ constexpr int DEEPEST_START = 30;
 // In the games that are not kept alive, the interrupt signal comes at random
 // between turns about this often; the next random key answers the question.
 constexpr int TURNS_PER_INTERRUPT = 100;
+// In a beset game a monster with a special attack comes this often.
+constexpr int TURNS_BETWEEN_ASSAILANTS = 40;
+constexpr const char* ASSAILANTS = "AEFLNRVW";
 
-enum class game_kind { plain, hardy, hardy_deep };
+enum class game_kind { plain, hardy, hardy_deep, hardy_beset };
 
 game_kind kind_of_game(int index) {
-    switch (index % 3) {
+    switch (index % 4) {
         case 0: return game_kind::plain;
         case 1: return game_kind::hardy;
-        default: return game_kind::hardy_deep;
+        case 2: return game_kind::hardy_deep;
+        default: return game_kind::hardy_beset;
     }
 }
 
@@ -217,6 +227,27 @@ void stock_pack(game_kind kind) {
     }
 }
 
+// The amulet is carried exactly when the game thinks so (a nymph may take it).
+::testing::AssertionResult amulet_is_sound() {
+    bool amulet = false;
+    for (entity* e = game.player.creature.carried; e != nullptr; e = e->next)
+        amulet = amulet || e->item.item_class == AMULET;
+    if (amulet != game.has_amulet) return ::testing::AssertionFailure() << "amulet carried " << amulet;
+    return ::testing::AssertionSuccess();
+}
+
+// A trap shown is a trap known, of one of the six kinds.
+::testing::AssertionResult traps_are_sound() {
+    for (int x = 0; x < MAP_COLS; ++x)
+        for (int y = 0; y < MAP_ROWS; ++y) {
+            if (game.map_chars[x][y] != '^') continue;
+            uint8_t flags = game.map_flags[x][y];
+            if (!(flags & PLACE_KNOWN) || (flags & PLACE_TRAP_KIND) > 5)
+                return ::testing::AssertionFailure() << "trap at " << x << "," << y << " with flags " << int(flags);
+        }
+    return ::testing::AssertionSuccess();
+}
+
 // What is worn or on a hand is of its class; every item on the floor lies on
 // the map, alone, where the map shows it.
 ::testing::AssertionResult items_are_where_they_belong() {
@@ -295,9 +326,21 @@ void stock_pack(game_kind kind) {
     auto options_size = std::filesystem::file_size(options_file_path, no_file);
     if (!no_file && options_size != static_cast<std::uintmax_t>(OPTIONS_FILE_SIZE))
         return ::testing::AssertionFailure() << "options file of " << options_size << " bytes";
+    if (::testing::AssertionResult amulet = amulet_is_sound(); !amulet) return amulet;
+    if (::testing::AssertionResult traps = traps_are_sound(); !traps) return traps;
     const combat_stats& stats = game.player.creature.stats;
     if (stats.hit_points > stats.max_hit_points)
         return ::testing::AssertionFailure() << "hit points " << stats.hit_points << " above " << int(stats.max_hit_points);
+    if (stats.max_hit_points < 1 || stats.level < 1 || stats.experience < 0)
+        return ::testing::AssertionFailure() << "maximum hit points " << int(stats.max_hit_points) << ", level "
+                                             << int(stats.level) << ", experience " << stats.experience;
+    if (stats.strength < 3 || stats.strength > 31 || game.peak_stats.strength < 3 || game.peak_stats.strength > 31)
+        return ::testing::AssertionFailure() << "strength " << stats.strength << " of " << game.peak_stats.strength;
+    if (game.gold_carried < 0) return ::testing::AssertionFailure() << "gold " << game.gold_carried;
+    if (game.stuck_turns < 0 || game.fungus_grip < 0)
+        return ::testing::AssertionFailure() << "stuck " << game.stuck_turns << ", grip " << game.fungus_grip;
+    if ((game.player.creature.flags & CR_HELD) && game.fungus_grip == 0)
+        return ::testing::AssertionFailure() << "held with no grip";
     return ::testing::AssertionSuccess();
 }
 
@@ -324,6 +367,34 @@ void keep_alive() {
     combat_stats& stats = game.player.creature.stats;
     stats.max_hit_points = HARDY_HIT_POINTS;
     stats.hit_points = HARDY_HIT_POINTS;
+    // A wraith's drain kills a player with no experience at all.
+    if (stats.experience == 0) stats.experience = 1;
+}
+
+// The stocked scrolls and the stick are loose magic for a nymph to take; the
+// ring goes on the left hand from the start, where she must leave it.
+void give_thieves_something() {
+    for (entity* item = game.player.creature.carried; item != nullptr; item = item->next)
+        if (item->item.item_class == RING && game.left_ring == nullptr) game.left_ring = item;
+}
+
+// A monster with a special attack comes up beside the player, awake and
+// heading for him.
+void send_assailant(std::mt19937& generator) {
+    map_pos around = game.player.creature.location;
+    std::uniform_int_distribution<int> step(-1, 1);
+    std::uniform_int_distribution<std::size_t> letter(0, std::strlen(ASSAILANTS) - 1);
+    for (int tries = 0; tries < 8; ++tries) {
+        int dx = step(generator);
+        int dy = step(generator);
+        map_pos spot{static_cast<int8_t>(around.x + dx), static_cast<int8_t>(around.y + dy)};
+        if ((dx == 0 && dy == 0) || spot.y < 1 || spot.y >= MAP_ROWS - 1 || spot.x < 0 || spot.x >= MAP_COLS) continue;
+        char ch = game.map_chars[spot.x][spot.y];
+        if ((ch != '.' && ch != '#') || monster_on(spot) != nullptr) continue;
+        make_monster(new_entity(), ASSAILANTS[letter(generator)], spot);
+        runto(spot);
+        return;
+    }
 }
 
 class soak_test : public game_fixture, public ::testing::WithParamInterface<int> {
@@ -346,14 +417,18 @@ protected:
             stock_pack(kind);
             give_magic_to_use();
         }
+        std::mt19937 assailants(static_cast<std::mt19937::result_type>(dungeon_number));
+        if (kind == game_kind::hardy_beset) give_thieves_something();
         terminal.type(keys);
         try {
             for (int turn = 0; turn < TURNS_PER_GAME; ++turn) {
                 if (kind != game_kind::plain) keep_alive();
                 if (kind == game_kind::plain && interrupt_chance(generator) == 1) std::raise(SIGINT);
+                if (kind == game_kind::hardy_beset && turn % TURNS_BETWEEN_ASSAILANTS == 0) send_assailant(assailants);
                 use_tally::snapshot before = use_tally::take();
                 run_command();
-                uses.note(before);
+                // What a thief takes would pass for a potion drunk or a scroll read.
+                if (kind != game_kind::hardy_beset) uses.note(before);
                 if (HasFatalFailure()) return false;
                 EXPECT_TRUE(state_is_sound()) << "dungeon " << dungeon_number << " turn " << turn;
                 if (HasFailure()) return false;
