@@ -19,3 +19,6 @@ bool show_inventory(entity* list, int filter);
 void inventory_command();
 void item_inventory_command();
 char pack_letter(entity* item);
+// Lets the player choose a pack item and identifies it; when insisting, a
+// cancelled choice is asked again.
+void identify_item(bool insist);

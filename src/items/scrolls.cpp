@@ -12,13 +12,13 @@
 #include "display/screen.h"
 #include "display/status_line.h"
 #include "dungeon/level_map.h"
+#include "dungeon/movement.h"
 #include "dungeon/view.h"
 #include "items/item_names.h"
 #include "items/item_tables.h"
 #include "items/pack.h"
 #include "monsters/monster_creation.h"
 #include "monsters/pursuit.h"
-#include "wizard/wizard_commands.h"
 
 namespace {
 
