@@ -408,3 +408,15 @@ void identify_item(bool insist) {
     make_known(item);
     show_plain_message(item_name(item, false));
 }
+
+held_entity use_up_one(entity* item) {
+    --game.pack_count;
+    held_entity emptied;
+    if (item->item.quantity > 1) {
+        --item->item.quantity;
+    } else {
+        list_detach(game.player.creature.carried, item);
+        emptied.reset(item);
+    }
+    return emptied;
+}

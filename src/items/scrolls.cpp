@@ -250,13 +250,6 @@ void read_command() {
     refresh_view(true);
     update_status_line();
 
-    --game.pack_count;
-    held_entity emptied;
-    if (scroll->item.quantity > 1) {
-        --scroll->item.quantity;
-    } else {
-        list_detach(game.player.creature.carried, scroll);
-        emptied.reset(scroll);
-    }
+    held_entity emptied = use_up_one(scroll);
     offer_name(game.scroll_known[k], game.scroll_guesses[k]);
 }
