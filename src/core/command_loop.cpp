@@ -11,13 +11,13 @@
 #include "display/message_line.h"
 #include "display/screen.h"
 #include "display/status_line.h"
+#include "dungeon/movement.h"
 #include "dungeon/traps.h"
 #include "dungeon/view.h"
 #include "items/item_tables.h"
 #include "items/pack.h"
 #include "persistence/save_game.h"
 #include "platform/signals.h"
-#include "wizard/wizard_commands.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <unistd.h>
 
+#include "core/command_line_help.h"
 #include "core/command_loop.h"
 #include "core/game_state.h"
 #include "core/process_exit.h"
@@ -116,6 +117,7 @@ void start_standing_timers() {
 }
 
 void start_game(int argc, char** argv) {
+    if (argc == 2) answer_information_request(argv[1]);
     game.player_name[0] = '\0';
     settle_scramble_key();
     std::snprintf(options_file_path, sizeof options_file_path, "%s/%s", options_file_folder(), OPTIONS_FILE_NAME);

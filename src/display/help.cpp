@@ -4,17 +4,13 @@
 #include <array>
 #include <cctype>
 #include <cstdio>
+#include <span>
 
 #include "core/game_state.h"
 #include "display/key_input.h"
 #include "display/message_line.h"
 
 namespace {
-
-struct help_entry {
-    int key;
-    const char* text;
-};
 
 // The text starts with the argument column: blanks, or "<dir>" for commands
 // that ask for a direction. The row with key 0 ends the table.
@@ -121,7 +117,7 @@ const help_entry* find_help(int key) {
 }
 
 const char* screen_name_of(int key) {
-    if (std::isupper(key)) return monster_row(static_cast<char>(key)).name;
+    if (key >= 'A' && key <= 'Z') return monster_row(static_cast<char>(key)).name;
     for (const screen_name& entry : screen_names)
         if (entry.key == key) return entry.name;
     return "unknown character";
@@ -165,6 +161,8 @@ void show_all_help() {
 }
 
 }  // namespace
+
+std::span<const help_entry> help_rows() { return std::span(help_table).first(help_table.size() - 1); }
 
 void help_command() {
     show_message("character you want help for (* for all): ");

@@ -1,7 +1,17 @@
 // Help, identifying a screen character, the redraw, and the full-screen window.
 #pragma once
 
+#include <span>
+
 #include "display/screen.h"
+
+struct help_entry {
+    int key;
+    const char* text;
+};
+
+// The rows of the help table, without the row that ends it.
+std::span<const help_entry> help_rows();
 
 // The "?" command: one key's help on the message line, or "*" for all of it.
 void help_command();

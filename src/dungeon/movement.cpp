@@ -7,6 +7,7 @@
 #include "core/game_state.h"
 #include "core/random.h"
 #include "core/scheduler.h"
+#include "display/key_input.h"
 #include "display/message_line.h"
 #include "display/screen.h"
 #include "dungeon/level_map.h"
@@ -231,4 +232,30 @@ bool hasten_player(bool from_potion) {
     flags |= CR_HASTED;
     if (from_potion) start_fuse(end_haste, 0, rnd(4) + 4, PHASE_AFTER);
     return true;
+}
+
+int teleport() {
+    creature_view& player = game.player.creature;
+    put_char(player.location.y, player.location.x, map_char(player.location));
+    int index;
+    map_pos spot;
+    do {
+        index = random_room();
+        spot = random_room_spot(game.room_table[index]);
+    } while (!is_walkable(shown_at(spot.x, spot.y)));
+    if (&game.room_table[index] != player.room_ref) {
+        leave_room(spot);
+        player.location = spot;
+        enter_room(spot);
+    } else {
+        player.location = spot;
+        refresh_view(true);
+    }
+    put_char(spot.y, spot.x, '@');
+    if (player.flags & CR_HELD) release_fungus_grip();
+    game.stuck_turns = 0;
+    game.repeat_count = 0;
+    game.player_running = false;
+    flush_typeahead();
+    return index;
 }

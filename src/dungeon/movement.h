@@ -17,3 +17,6 @@ void mark_run_turn();
 map_pos* random_step(entity* creature);
 // False when the player fainted instead.
 bool hasten_player(bool from_potion);
+// Moves the player to a random free square of a random room; returns the
+// room's index.
+int teleport();

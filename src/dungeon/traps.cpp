@@ -12,11 +12,11 @@
 #include "display/screen.h"
 #include "dungeon/level_builder.h"
 #include "dungeon/level_map.h"
+#include "dungeon/movement.h"
 #include "items/item_generation.h"
 #include "items/item_tables.h"
 #include "items/weapons.h"
 #include "persistence/endings.h"
-#include "wizard/wizard_commands.h"
 
 namespace {
 

@@ -205,7 +205,11 @@ bool ask_direction() {
     map_pos step;
     for (;;) {
         int key = read_char();
-        if (key == ESCAPE) return false;
+        if (key == ESCAPE) {
+            // The question goes with the answer, as after any cancelled choice.
+            show_message("");
+            return false;
+        }
         if (direction_step(key, step)) break;
         msg_column = 0;
         show_message("%s", prompt);

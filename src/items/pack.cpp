@@ -357,3 +357,66 @@ char pack_letter(entity* item) {
         if (held == item) return letter;
     return '?';
 }
+
+namespace {
+
+void forget_guess(char* guess) { guess[0] = '\0'; }
+
+void make_known(entity* item) {
+    item_view& it = item->item;
+    if (!kind_is_valid(item)) return;
+    switch (it.item_class) {
+        case SCROLL:
+            game.scroll_known[it.kind] = true;
+            forget_guess(game.scroll_guesses[it.kind]);
+            break;
+        case POTION:
+            game.potion_known[it.kind] = true;
+            forget_guess(game.potion_guesses[it.kind]);
+            break;
+        case STICK:
+            game.stick_known[it.kind] = true;
+            forget_guess(game.stick_guesses[it.kind]);
+            it.flags |= IT_KNOWN;
+            break;
+        case RING:
+            game.ring_known[it.kind] = true;
+            forget_guess(game.ring_guesses[it.kind]);
+            it.flags |= IT_KNOWN;
+            break;
+        case WEAPON:
+        case ARMOUR:
+            it.flags |= IT_KNOWN;
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace
+
+void identify_item(bool insist) {
+    if (game.player.creature.carried == nullptr) {
+        show_message("You don't have anything in your pack to identify");
+        return;
+    }
+    entity* item;
+    while ((item = get_item("identify", ANY_CLASS)) == nullptr) {
+        if (!insist) return;
+        show_message("You must identify something");
+    }
+    make_known(item);
+    show_plain_message(item_name(item, false));
+}
+
+held_entity use_up_one(entity* item) {
+    --game.pack_count;
+    held_entity emptied;
+    if (item->item.quantity > 1) {
+        --item->item.quantity;
+    } else {
+        list_detach(game.player.creature.carried, item);
+        emptied.reset(item);
+    }
+    return emptied;
+}

@@ -213,14 +213,7 @@ void quaff_command() {
     if (msg_column == 0) show_message("");
     update_status_line();
 
-    --game.pack_count;
-    held_entity emptied;
-    if (potion->item.quantity > 1) {
-        --potion->item.quantity;
-    } else {
-        list_detach(game.player.creature.carried, potion);
-        emptied.reset(potion);
-    }
+    held_entity emptied = use_up_one(potion);
     offer_name(game.potion_known[k], game.potion_guesses[k]);
 }
 

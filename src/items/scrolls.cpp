@@ -12,13 +12,13 @@
 #include "display/screen.h"
 #include "display/status_line.h"
 #include "dungeon/level_map.h"
+#include "dungeon/movement.h"
 #include "dungeon/view.h"
 #include "items/item_names.h"
 #include "items/item_tables.h"
 #include "items/pack.h"
 #include "monsters/monster_creation.h"
 #include "monsters/pursuit.h"
-#include "wizard/wizard_commands.h"
 
 namespace {
 
@@ -250,13 +250,6 @@ void read_command() {
     refresh_view(true);
     update_status_line();
 
-    --game.pack_count;
-    held_entity emptied;
-    if (scroll->item.quantity > 1) {
-        --scroll->item.quantity;
-    } else {
-        list_detach(game.player.creature.carried, scroll);
-        emptied.reset(scroll);
-    }
+    held_entity emptied = use_up_one(scroll);
     offer_name(game.scroll_known[k], game.scroll_guesses[k]);
 }

@@ -138,7 +138,8 @@ void wipe_out_kind() {
     if (!game.terse) add_message(" do you wish to wipe out");
     show_message("? ");
     int key;
-    while (!std::isalpha(key = read_char())) {
+    // Keys beyond the character range are no letters (and must not reach isalpha).
+    while (!((key = read_char()) >= 0 && key <= 127 && std::isalpha(key))) {
         if (key == ESCAPE) return;
         msg_column = 0;
         show_message("please specifiy a letter between 'A' and 'Z'");

@@ -1,9 +1,11 @@
 #include "persistence/options.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/game_state.h"
@@ -138,6 +140,17 @@ void edit_all_options() {
     }
 }
 
+// The folder the options file names, one level only: a settings folder that
+// a new account lacks, never a whole invented path.
+bool make_options_folder() {
+    char folder[OPTIONS_PATH_SIZE];
+    copy_text(folder, options_file_path, OPTIONS_PATH_SIZE);
+    char* last_separator = std::strrchr(folder, '/');
+    if (last_separator == nullptr || last_separator == folder) return false;
+    *last_separator = '\0';
+    return mkdir(folder, 0700) == 0;
+}
+
 }  // namespace
 
 int edit_switch(bool* value, window_id w) {
@@ -181,6 +194,10 @@ void read_options_file() {
 
 void save_options_file() {
     int fd = open(options_file_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // A new account may have no settings folder yet; make it rather than lose
+    // the options without a word.
+    if (fd < 0 && errno == ENOENT && make_options_folder())
+        fd = open(options_file_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return;
     if (game.player_name[0] == ' ' || game.player_name[0] == '!') game.player_name[0] = '\0';
     bool written = true;

@@ -15,6 +15,7 @@
 #include "display/screen.h"
 #include "dungeon/level_builder.h"
 #include "dungeon/level_map.h"
+#include "dungeon/movement.h"
 #include "dungeon/view.h"
 #include "items/item_generation.h"
 #include "items/item_names.h"
@@ -116,39 +117,6 @@ void change_level(int step) {
     build_level();
 }
 
-void forget_guess(char* guess) { guess[0] = '\0'; }
-
-void make_known(entity* item) {
-    item_view& it = item->item;
-    if (!kind_is_valid(item)) return;
-    switch (it.item_class) {
-        case SCROLL:
-            game.scroll_known[it.kind] = true;
-            forget_guess(game.scroll_guesses[it.kind]);
-            break;
-        case POTION:
-            game.potion_known[it.kind] = true;
-            forget_guess(game.potion_guesses[it.kind]);
-            break;
-        case STICK:
-            game.stick_known[it.kind] = true;
-            forget_guess(game.stick_guesses[it.kind]);
-            it.flags |= IT_KNOWN;
-            break;
-        case RING:
-            game.ring_known[it.kind] = true;
-            forget_guess(game.ring_guesses[it.kind]);
-            it.flags |= IT_KNOWN;
-            break;
-        case WEAPON:
-        case ARMOUR:
-            it.flags |= IT_KNOWN;
-            break;
-        default:
-            break;
-    }
-}
-
 }  // namespace
 
 void toggle_wizard_mode() {
@@ -188,46 +156,6 @@ bool ask_wizard_password() {
     // The typed password does not stay behind in memory.
     explicit_bzero(typed, sizeof typed);
     return right;
-}
-
-int teleport() {
-    creature_view& player = game.player.creature;
-    put_char(player.location.y, player.location.x, map_char(player.location));
-    int index;
-    map_pos spot;
-    do {
-        index = random_room();
-        spot = random_room_spot(game.room_table[index]);
-    } while (!is_walkable(shown_at(spot.x, spot.y)));
-    if (&game.room_table[index] != player.room_ref) {
-        leave_room(spot);
-        player.location = spot;
-        enter_room(spot);
-    } else {
-        player.location = spot;
-        refresh_view(true);
-    }
-    put_char(spot.y, spot.x, '@');
-    if (player.flags & CR_HELD) release_fungus_grip();
-    game.stuck_turns = 0;
-    game.repeat_count = 0;
-    game.player_running = false;
-    flush_typeahead();
-    return index;
-}
-
-void identify_item(bool insist) {
-    if (game.player.creature.carried == nullptr) {
-        show_message("You don't have anything in your pack to identify");
-        return;
-    }
-    entity* item;
-    while ((item = get_item("identify", ANY_CLASS)) == nullptr) {
-        if (!insist) return;
-        show_message("You must identify something");
-    }
-    make_known(item);
-    show_plain_message(item_name(item, false));
 }
 
 void create_item() {

@@ -1,16 +1,10 @@
-// Wizard mode, and the routines the ordinary game shares with its commands.
+// Wizard mode and its commands.
 #pragma once
 
 // The Ctrl-P command: asks the password to enter wizard mode, or leaves it.
 void toggle_wizard_mode();
 // Reads a password without showing it; true when it is the wizard's.
 bool ask_wizard_password();
-// Moves the player to a random free square of a random room; returns the
-// room's index.
-int teleport();
-// Lets the player choose a pack item and identifies it; when insisting, a
-// cancelled choice is asked again.
-void identify_item(bool insist);
 // The "C" command: asks for a class, a kind and a blessing, and gives the item.
 void create_item();
 // The whole level on the overlay window, hidden squares in standout.

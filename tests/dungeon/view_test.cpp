@@ -172,7 +172,7 @@ TEST_F(view_test, ask_direction_takes_either_case_and_reprompts) {
         {"B", false, true, {-1, 1}, "Which direction?"},
         {"xk", false, true, {0, -1}, "Which direction?"},
         {"x", true, false, {0, 0}, "Direction:"},
-        {"\x1b", false, false, {0, 0}, "Which direction?"},
+        {"\x1b", false, false, {0, 0}, ""},
         {"u", true, true, {1, -1}, ""},
     };
     for (const direction_case& c : cases) {

@@ -76,7 +76,7 @@ TEST_F(sticks_test, zapping_spends_charges_and_answers_refusals) {
              case_row{"drain life when too weak", STICK, WS_DRAIN_LIFE, 3, 1, "zla", "You are too weak to use it", 3, 1},
              case_row{"drain life with nobody near", STICK, WS_DRAIN_LIFE, 3, 20, "zla", "You have a tingling feeling",
                       2, 1},
-             case_row{"direction cancelled", STICK, WS_NOTHING, 3, 20, std::string("z") + char(ESCAPE), "Which direction?", 3,
+             case_row{"direction cancelled", STICK, WS_NOTHING, 3, 20, std::string("z") + char(ESCAPE), "", 3,
                       0},
              case_row{"choice cancelled", STICK, WS_NOTHING, 3, 20, std::string("zl") + char(ESCAPE), "", 3, 0},
          }) {

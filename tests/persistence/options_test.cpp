@@ -170,7 +170,14 @@ TEST_F(options_test, a_file_that_cannot_be_written_is_not_reported_as_saved) {
     copy_text(options_file_path, "/dev/full", OPTIONS_PATH_SIZE);
     save_options_file();
     EXPECT_EQ(message_line(), "The options file could not be written");
-    // A folder that does not exist: nothing is said.
+    // A missing settings folder is made, one level deep.
+    msg_column = 0;
+    std::filesystem::path settings = folder.path("settings");
+    copy_text(options_file_path, (settings / "grolt52.cfg").c_str(), OPTIONS_PATH_SIZE);
+    save_options_file();
+    EXPECT_EQ(message_line(), "You save the current options in a file");
+    EXPECT_EQ(std::filesystem::file_size(settings / "grolt52.cfg"), static_cast<std::uintmax_t>(OPTIONS_FILE_SIZE));
+    // A deeper path that does not exist: nothing is made and nothing is said.
     msg_column = 0;
     show_message("");
     copy_text(options_file_path, folder.path("no/such/grolt52.cfg").c_str(), OPTIONS_PATH_SIZE);

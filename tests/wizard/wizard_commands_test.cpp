@@ -14,6 +14,7 @@
 #include "display/screen.h"
 #include "dungeon/level_builder.h"
 #include "dungeon/level_map.h"
+#include "dungeon/movement.h"
 #include "dungeon/view.h"
 #include "wizard/wizard_commands.h"
 #include "support/game_fixture.h"

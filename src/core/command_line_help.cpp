@@ -1,0 +1,42 @@
+#include "core/command_line_help.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/game_state.h"
+#include "core/process_exit.h"
+
+namespace {
+
+// The same forms, in the same words, as the SYNOPSIS of the manual page.
+constexpr const char* USAGE_TEXT =
+    "Usage: grolt [-s | -r | FILE | -u NAME WORD | -n NAME WORD]\n"
+    "       grolt \"\" [ARGUMENT...]\n"
+    "       grolt --help | --version\n"
+    "\n"
+    "  grolt               start a new game\n"
+    "  grolt -u NAME WORD  start a new game as NAME (WORD is ignored)\n"
+    "  grolt -n NAME WORD  the same\n"
+    "  grolt -s            show the ten best scores\n"
+    "  grolt -r            restore the game kept in the save file (~/grolt52.sav)\n"
+    "  grolt FILE          restore the game kept in FILE (write ./--help for a\n"
+    "                      save file of that name)\n"
+    "  grolt \"\" ...        ask for the wizard's password, then go on with the\n"
+    "                      arguments that follow\n"
+    "  grolt --help        show this text\n"
+    "  grolt --version     show the version\n"
+    "\n"
+    "In the game, ? lists the commands; the manual page grolt(6) tells the rest.\n";
+
+}  // namespace
+
+void answer_information_request(const char* argument) {
+    if (std::strcmp(argument, "--help") == 0) {
+        std::fputs(USAGE_TEXT, stdout);
+    } else if (std::strcmp(argument, "--version") == 0) {
+        std::printf("grolt version %s\n", VERSION_TEXT);
+    } else {
+        return;
+    }
+    end_process(0);
+}
