@@ -23,12 +23,8 @@ constexpr auto numbered_routines = std::to_array<numbered_routine>({
     {7, end_confusion},
     {8, end_see_invisible},
     {9, end_blindness},
-    // Without a number the end of monster detection would come back from a
-    // save as a slot that never ends it; a reader that knows no 10 leaves the
-    // slot without a routine, as it did with the 0 written before.
-    {10, monster_detection_fuse},
 });
-static_assert(numbered_routines.size() == 10);
+static_assert(numbered_routines.size() == 9);
 
 }  // namespace
 
@@ -43,3 +39,5 @@ timer_routine routine_of_number(int number) {
         if (entry.number == number) return entry.routine;
     return nullptr;
 }
+
+timer_routine unnumbered_routine() { return monster_detection_fuse; }

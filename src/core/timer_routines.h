@@ -7,3 +7,7 @@
 int routine_number(timer_routine routine);
 // None for 0 or a number that names no routine.
 timer_routine routine_of_number(int number);
+// The one routine the file has no number for, the end of monster detection:
+// a slot in use that comes back without a number held it, and taking it back
+// keeps a restored player from sensing monsters for ever.
+timer_routine unnumbered_routine();

@@ -20,7 +20,7 @@ constexpr int32_t TARGET_MONSTER = 1;
 constexpr int32_t TARGET_ITEM = 2;
 constexpr int32_t TARGET_GOLD = 3;
 
-constexpr int HIGHEST_ROUTINE_NUMBER = 10;
+constexpr int HIGHEST_ROUTINE_NUMBER = 9;
 
 void read_block_id(save_reader& in, int32_t expected, const char* name) {
     int32_t id = expected;
@@ -428,9 +428,8 @@ void write_timers(save_writer& out) {
     }
 }
 
-// Routine number 0 (none, or the end of monster detection in a file from
-// before it had a number) leaves the slot without a routine, which the
-// scheduler skips.
+// Routine number 0 is an empty slot, or one in use by the only routine
+// without a number.
 void read_timers(save_reader& in) {
     read_block_id(in, RSID_DAEMONS, "RSID_DAEMONS");
     int32_t count = read_count(in, TIMER_SLOT_COUNT, "daemons");
@@ -443,7 +442,7 @@ void read_timers(save_reader& in) {
         in.int32(slot.turns_left);
         if (!in.failed() && (number < 0 || number > HIGHEST_ROUTINE_NUMBER))
             in.refuse_format("Daemon index is out of range. %ld > %ld\n", number, HIGHEST_ROUTINE_NUMBER);
-        slot.routine = routine_of_number(number);
+        slot.routine = number == 0 && slot.phase != 0 ? unnumbered_routine() : routine_of_number(number);
     }
 }
 

@@ -124,13 +124,14 @@ namespace {
 
 TEST(timer_routines, numbers_round_trip_and_unknown_ones_give_no_routine) {
     timer_routine known[] = {wanderer_roll, healing_daemon, hunger_daemon, move_monsters, wanderer_wait,
-                             end_haste,     end_confusion,  end_see_invisible, end_blindness, monster_detection_fuse};
-    for (int number = 1; number <= 10; ++number) {
+                             end_haste,     end_confusion,  end_see_invisible, end_blindness};
+    for (int number = 1; number <= 9; ++number) {
         EXPECT_EQ(routine_number(known[number - 1]), number);
         EXPECT_EQ(routine_of_number(number), known[number - 1]);
     }
     EXPECT_EQ(routine_of_number(0), nullptr);
-    EXPECT_EQ(routine_of_number(11), nullptr);
+    EXPECT_EQ(routine_of_number(10), nullptr);
+    EXPECT_EQ(routine_number(monster_detection_fuse), 0);
     EXPECT_EQ(routine_of_number(-3), nullptr);
     EXPECT_EQ(routine_number(nullptr), 0);
 }

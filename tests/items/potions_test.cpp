@@ -411,8 +411,10 @@ TEST_F(quaff_test, monster_detection_shows_the_unseen_until_its_fuse_ends) {
     EXPECT_EQ(char_at(3, 40), 'K');
     EXPECT_TRUE(standout_at(3, 40));
     EXPECT_EQ(message_line(), "");
-    // The save file numbers this fuse too, so a restored game still ends it.
-    EXPECT_EQ(routine_of_number(routine_number(monster_detection_fuse)), monster_detection_fuse);
+    // The save file has no number for this fuse; a restore takes it back from
+    // a slot in use without one.
+    EXPECT_EQ(routine_number(monster_detection_fuse), 0);
+    EXPECT_EQ(unnumbered_routine(), monster_detection_fuse);
     int turns = fuse_turns(monster_detection_fuse);
     for (int turn = 1; turn < turns; ++turn) run_fuses(PHASE_AFTER);
     EXPECT_TRUE(game.player.creature.flags & CR_DETECTS_MONSTERS);

@@ -169,7 +169,7 @@ TEST_F(save_file_checks_test, damaged_blocks_are_refused_with_their_messages) {
         {"monsters", [&](auto& f) { put_int32(f, at(RSID_MONSTERLIST) + 4, 99999); },
          "Incorrect number of monsters in block. 99999 > 2560.\nSorry, invalid save game format\n" + INVALID},
         {"timer routine", [&](auto& f) { put_int32(f, at(RSID_DAEMONS) + 12, 42); },
-         "Daemon index is out of range. 42 > 10\nSorry, invalid save game format\n" + INVALID},
+         "Daemon index is out of range. 42 > 9\nSorry, invalid save game format\n" + INVALID},
         {"player off the map", [&](auto& f) { put_plain(f, player + 4, 0, {100}); },
          "Position is off the map. ("},
         {"gold target room", [&](auto& f) { put_int32(f, player + 10, 3); put_int32(f, player + 14, 12); },
