@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "core/startup.h"
+#include "core/process_exit.h"
 #include "display/message_line.h"
 
 int entity_count = 0;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "display/screen.h"
 #include "platform/signals.h"
 
 namespace {
@@ -16,4 +17,18 @@ void end_process(int status) {
     if (endings_caught) throw process_ending{status};
     mark_process_ending();
     std::exit(status);
+}
+
+void fatal_exit(const char* message) {
+    // Start-up may fail before curses runs; the message then goes to the
+    // standard output.
+    if (!curses_active()) {
+        std::printf("%s", message);
+        end_process(0);
+    }
+    clear_window();
+    put_text(screen_lines() - 2, 0, message);
+    refresh_window();
+    end_curses();
+    end_process(0);
 }

@@ -10,3 +10,5 @@ struct process_ending {
 void catch_process_endings(bool on);
 
 [[noreturn]] void end_process(int status);
+// Shows `message` on a cleared screen, ends curses and exits with status 0.
+[[noreturn]] void fatal_exit(const char* message);

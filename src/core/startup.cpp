@@ -239,20 +239,6 @@ void play_game(bool resumed) {
     fatal_exit("Ok, if you want to exit that badly, I'll have to allow it\n");
 }
 
-void fatal_exit(const char* message) {
-    // Start-up may fail before curses runs; the message then goes to the
-    // standard output.
-    if (!curses_active()) {
-        std::printf("%s", message);
-        end_process(0);
-    }
-    clear_window();
-    put_text(screen_lines() - 2, 0, message);
-    refresh_window();
-    end_curses();
-    end_process(0);
-}
-
 void quit_game(int signal_number) {
     if (signal_number > 0) msg_column = 0;
     int row = cursor_row();

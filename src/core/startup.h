@@ -17,7 +17,6 @@ extern char options_file_path[OPTIONS_PATH_SIZE];
 [[noreturn]] void play_game(bool resumed = false);
 // Sets the terminal up for a game just read from a file and plays it.
 [[noreturn]] void resume_restored_game();
-[[noreturn]] void fatal_exit(const char* message);
 // The quit dialogue: -1 from "Q", 0 from the key reader, else a signal.
 void quit_game(int signal_number);
 // The interrupt handler while an ending is on the screen.

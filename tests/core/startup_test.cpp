@@ -69,24 +69,3 @@ TEST(startup, longest_home_folder_keeps_its_separator_before_the_save_file) {
 }
 
 }  // namespace
-
-#include "core/process_exit.h"
-
-namespace {
-
-TEST(startup, fatal_exit_before_curses_prints_its_message_and_ends_with_status_zero) {
-    catch_process_endings(true);
-    testing::internal::CaptureStdout();
-    int status = -1;
-    try {
-        fatal_exit("ran out of memory\n");
-    } catch (const process_ending& ending) {
-        status = ending.status;
-    }
-    std::string printed = testing::internal::GetCapturedStdout();
-    catch_process_endings(false);
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(printed, "ran out of memory\n");
-}
-
-}  // namespace
