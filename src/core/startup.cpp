@@ -128,6 +128,7 @@ void start_game(int argc, char** argv) {
     if (argc >= 4 && (std::strcmp(argv[1], "-u") == 0 || std::strcmp(argv[1], "-n") == 0))
         copy_printable_text(game.player_name, argv[2], NAME_SIZE);
     end_on_fatal_signals(restore_terminal_from_handler);
+    on_quit_key(quit_game);
 
     // A lone empty argument asks too: a wrong password then leaves it to be
     // taken as the name of a save file.

@@ -8,11 +8,17 @@
 
 #include <iterator>
 
-#include "core/startup.h"
 #include "persistence/save_game.h"
 #include "platform/signals.h"
 
 namespace {
+
+// The quit dialogue that Ctrl-C and the null key open; start-up sets it.
+void (*quit_dialogue)(int signal_number) = nullptr;
+
+void open_quit_dialogue() {
+    if (quit_dialogue != nullptr) quit_dialogue(0);
+}
 
 // A terminal that fails this many reads in a row has gone away.
 constexpr int FAILED_READ_LIMIT = 12;
@@ -265,7 +271,7 @@ int read_key(window_id w) {
 int read_char(window_id w) {
     int key = read_key(w);
     if (key == CTRL('C') || key == 0) {
-        quit_game(0);
+        open_quit_dialogue();
         return ESCAPE;
     }
     return key;
@@ -275,11 +281,13 @@ void wait_for_key(window_id w, int key) {
     for (;;) {
         int got = read_key(w);
         if (got == CTRL('C') || got == 0)
-            quit_game(0);
+            open_quit_dialogue();
         else if (got == key || (key == '\n' && got == '\r'))
             return;
     }
 }
+
+void on_quit_key(void (*dialogue)(int signal_number)) { quit_dialogue = dialogue; }
 
 void flush_typeahead() { discard_typeahead(); }
 

@@ -12,6 +12,8 @@ int read_key(window_id w = window_id::main);
 // A key for a command or an answer; Ctrl-C and the null key open the quit
 // dialogue and, if the player stays, give Escape.
 int read_char(window_id w = window_id::main);
+// The quit dialogue those keys open, called with 0.
+void on_quit_key(void (*dialogue)(int signal_number));
 // Reads keys until `key` comes ("\n" accepts "\r" too).
 void wait_for_key(window_id w, int key);
 void flush_typeahead();

@@ -186,6 +186,19 @@ TEST_F(key_input_test, staying_in_the_game_gives_escape) {
     }
 }
 
+// The reader calls whatever dialogue start-up gave it, with 0 for "a key".
+TEST_F(key_input_test, quit_keys_call_the_registered_dialogue_with_zero) {
+    static std::string calls;
+    calls.clear();
+    on_quit_key([](int signal_number) { calls += std::to_string(signal_number) + ";"; });
+    std::string keys;
+    run_with_keys(std::string("a\x03") + '\0', [&] {
+        for (;;) keys += std::to_string(read_char()) + ";";
+    });
+    EXPECT_EQ(calls, "0;0;");
+    EXPECT_EQ(keys, "97;27;27;");
+}
+
 TEST_F(key_input_test, answering_yes_ends_the_game) {
     EXPECT_EQ(run_with_keys("\x03y", [] { read_char(); }), 0);
 }

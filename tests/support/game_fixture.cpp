@@ -19,6 +19,7 @@ void game_fixture::SetUp() {
     reset_message_line();
     reset_status_line();
     reset_key_reader();
+    on_quit_key(quit_game);
     reset_list_display();
     catch_process_endings(true);
     terminal.open();
