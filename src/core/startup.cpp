@@ -8,6 +8,7 @@
 
 #include "core/command_line_help.h"
 #include "core/command_loop.h"
+#include "core/file_paths.h"
 #include "core/game_state.h"
 #include "core/process_exit.h"
 #include "core/random.h"
@@ -31,18 +32,6 @@
 #include "platform/platform_services.h"
 #include "platform/signals.h"
 #include "wizard/password_hash.h"
-
-namespace {
-
-constexpr const char* SAVE_FILE_NAME = "grolt52.sav";
-constexpr const char* OPTIONS_FILE_NAME = "grolt52.cfg";
-// The platform's folder is at most 259 characters and the separator after
-// them; a buffer of 260 bytes would cut off that separator.
-constexpr int HOME_FOLDER_SIZE = 261;
-
-char home_folder[HOME_FOLDER_SIZE] = {};
-
-}  // namespace
 
 int32_t parse_seed(const char* text) {
     while (*text == ' ' || *text == '\t') ++text;
@@ -105,9 +94,6 @@ void ask_name_on_screen() {
 }
 
 }  // namespace
-
-char save_file_path[SAVE_PATH_SIZE] = {};
-char options_file_path[OPTIONS_PATH_SIZE] = {};
 
 void start_standing_timers() {
     start_daemon(healing_daemon, 0, spread(PHASE_AFTER));
@@ -201,16 +187,7 @@ void set_up_terminal() {
 
 void settle_home_folder() {
     set_home_folder(home_folder_text());
-    set_save_file_path(home_folder);
-}
-
-const char* home_folder_path() { return home_folder; }
-void set_home_folder(const char* folder) { copy_text(home_folder, folder, sizeof home_folder); }
-
-void set_save_file_path(const char* folder) {
-    // A folder too long for the path buffer leaves no save path rather than a cut one.
-    int written = std::snprintf(save_file_path, sizeof save_file_path, "%s%s", folder, SAVE_FILE_NAME);
-    if (written < 0 || written >= static_cast<int>(sizeof save_file_path)) save_file_path[0] = '\0';
+    set_save_file_path(home_folder_path());
 }
 
 void resume_restored_game() {

@@ -3,13 +3,6 @@
 
 #include <cstdint>
 
-constexpr int SAVE_PATH_SIZE = 272;
-constexpr int OPTIONS_PATH_SIZE = 256;
-
-// The save file (the "file" option) and the options file.
-extern char save_file_path[SAVE_PATH_SIZE];
-extern char options_file_path[OPTIONS_PATH_SIZE];
-
 // Runs start-up from the command line; never returns.
 [[noreturn]] void start_game(int argc, char** argv);
 // The play loop; never returns. A restored game first finishes the turn it
@@ -27,13 +20,8 @@ void start_standing_timers();
 void set_up_terminal();
 // Takes the user's folder from the platform and puts the save file in it.
 void settle_home_folder();
-// The user's folder, ending in a separator (the "~" of text prompts).
-const char* home_folder_path();
-void set_home_folder(const char* folder);
 // The SEED variable's number: leading blanks and a sign allowed, 0 when no
 // digits follow.
 int32_t parse_seed(const char* text);
 // The user's name as the player's: its first 50 characters, printable only.
 void keep_printable_name(const char* source);
-// The save path is the folder followed by the save file's name.
-void set_save_file_path(const char* folder);

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/startup.h"
+#include "core/file_paths.h"
 #include "display/key_input.h"
 #include "display/message_line.h"
 

@@ -8,8 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/file_paths.h"
 #include "core/game_state.h"
-#include "core/startup.h"
 #include "core/text.h"
 #include "display/key_input.h"
 #include "display/message_line.h"

@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/file_paths.h"
 #include "core/game_state.h"
 #include "core/process_exit.h"
-#include "core/startup.h"
 #include "display/key_input.h"
 #include "display/message_line.h"
 #include "display/prompts.h"

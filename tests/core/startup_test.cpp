@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "core/file_paths.h"
 #include "core/game_state.h"
 #include "core/startup.h"
 #include "core/text.h"
@@ -50,14 +51,6 @@ private:
     std::string home_folder_;
     std::optional<std::string> home_;
 };
-
-TEST(startup, save_path_is_refused_rather_than_cut_when_too_long) {
-    kept_paths kept;
-    set_save_file_path("/home/ede/");
-    EXPECT_STREQ(save_file_path, "/home/ede/grolt52.sav");
-    set_save_file_path(std::string(SAVE_PATH_SIZE, 'd').c_str());
-    EXPECT_STREQ(save_file_path, "");
-}
 
 TEST(startup, longest_home_folder_keeps_its_separator_before_the_save_file) {
     kept_paths kept;

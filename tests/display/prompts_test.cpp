@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/startup.h"
+#include "core/file_paths.h"
 #include "display/key_input.h"
 #include "display/message_line.h"
 #include "display/prompts.h"

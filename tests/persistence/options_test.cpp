@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/file_paths.h"
 #include "core/game_state.h"
-#include "core/startup.h"
 #include "core/text.h"
 #include "display/message_line.h"
 #include "items/item_test_support.h"

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "core/entity_list.h"
+#include "core/file_paths.h"
 #include "core/game_state.h"
 #include "core/scheduler.h"
 #include "core/startup.h"

@@ -11,6 +11,7 @@
 
 #include "core/command_loop.h"
 #include "core/entity_list.h"
+#include "core/file_paths.h"
 #include "core/game_state.h"
 #include "core/scheduler.h"
 #include "core/startup.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "core/startup.h"
+#include "core/file_paths.h"
 #include "persistence/scramble.h"
 #include "support/game_fixture.h"
 

@@ -20,6 +20,7 @@
 
 #include "core/command_loop.h"
 #include "core/entity_list.h"
+#include "core/file_paths.h"
 #include "core/game_state.h"
 #include "core/process_exit.h"
 #include "core/scheduler.h"

@@ -1,0 +1,18 @@
+// Where the game's files live: the user's folder, the save file and the
+// options file.
+#pragma once
+
+constexpr int SAVE_PATH_SIZE = 272;
+constexpr int OPTIONS_PATH_SIZE = 256;
+
+constexpr const char* OPTIONS_FILE_NAME = "grolt52.cfg";
+
+// The save file (the "file" option) and the options file.
+extern char save_file_path[SAVE_PATH_SIZE];
+extern char options_file_path[OPTIONS_PATH_SIZE];
+
+// The user's folder, ending in a separator (the "~" of text prompts).
+const char* home_folder_path();
+void set_home_folder(const char* folder);
+// The save path is the folder followed by the save file's name.
+void set_save_file_path(const char* folder);
