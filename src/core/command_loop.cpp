@@ -181,10 +181,3 @@ void resume_turn() {
     refresh_window();
     finish_turn(game.player.creature.turn_toggle ? 1 : 0, true);
 }
-
-void pass_turn() {
-    run_daemons(PHASE_BEFORE);
-    run_fuses(PHASE_BEFORE);
-    run_daemons(PHASE_AFTER);
-    run_fuses(PHASE_AFTER);
-}

@@ -53,3 +53,10 @@ void run_fuses(int phase) {
         if (routine != nullptr) routine(argument);
     }
 }
+
+void pass_turn() {
+    run_daemons(PHASE_BEFORE);
+    run_fuses(PHASE_BEFORE);
+    run_daemons(PHASE_AFTER);
+    run_fuses(PHASE_AFTER);
+}

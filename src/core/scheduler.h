@@ -12,3 +12,5 @@ void lengthen_fuse(timer_routine routine, int turns);
 void stop_timer(timer_routine routine);
 void run_daemons(int phase);
 void run_fuses(int phase);
+// A turn without a player action.
+void pass_turn();

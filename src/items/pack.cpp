@@ -1,7 +1,6 @@
 #include "items/pack.h"
 
 #include "combat/experience.h"
-#include "core/command_loop.h"
 #include "core/entity_list.h"
 #include "core/game_state.h"
 #include "core/scheduler.h"

@@ -1,8 +1,8 @@
 #include "items/weapons.h"
 
-#include "core/command_loop.h"
 #include "core/entity_list.h"
 #include "core/game_state.h"
+#include "core/scheduler.h"
 #include "display/message_line.h"
 #include "dungeon/level_map.h"
 #include "items/item_names.h"

@@ -168,10 +168,4 @@ TEST_F(command_loop_test, quit_asks_and_a_no_keeps_playing) {
     EXPECT_EQ(*status, 0);
 }
 
-TEST_F(command_loop_test, pass_turn_runs_both_phases) {
-    pass_turn();
-    EXPECT_EQ(before_turns, 1);
-    EXPECT_EQ(after_turns, 1);
-}
-
 }  // namespace

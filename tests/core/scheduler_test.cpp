@@ -136,4 +136,15 @@ TEST(timer_routines, numbers_round_trip_and_unknown_ones_give_no_routine) {
     EXPECT_EQ(routine_number(nullptr), 0);
 }
 
+// A turn without a player action runs all four timer steps, in the order a
+// played turn runs them.
+TEST_F(scheduler_test, pass_turn_runs_daemons_then_fuses_before_and_after) {
+    start_daemon(first, 1, PHASE_AFTER);
+    start_fuse(second, 2, 1, PHASE_BEFORE);
+    start_daemon(first, 3, PHASE_BEFORE);
+    start_fuse(second, 4, 1, PHASE_AFTER);
+    pass_turn();
+    EXPECT_EQ(calls, (std::vector<std::string>{"first 3", "second 2", "first 1", "second 4"}));
+}
+
 }  // namespace
