@@ -115,6 +115,7 @@ void start_game(int argc, char** argv) {
         copy_printable_text(game.player_name, argv[2], NAME_SIZE);
     end_on_fatal_signals(restore_terminal_from_handler);
     on_quit_key(quit_game);
+    on_lost_keyboard(emergency_save);
 
     // A lone empty argument asks too: a wrong password then leaves it to be
     // taken as the name of a save file.

@@ -8,7 +8,7 @@
 
 #include <iterator>
 
-#include "persistence/save_game.h"
+#include "core/process_exit.h"
 #include "platform/signals.h"
 
 namespace {
@@ -18,6 +18,14 @@ void (*quit_dialogue)(int signal_number) = nullptr;
 
 void open_quit_dialogue() {
     if (quit_dialogue != nullptr) quit_dialogue(0);
+}
+
+// What a keyboard that has stopped answering ends in; start-up sets it.
+void (*keyboard_lost)(int signal_number) = nullptr;
+
+[[noreturn]] void end_on_lost_keyboard() {
+    if (keyboard_lost != nullptr) keyboard_lost(0);
+    end_process(1);
 }
 
 // A terminal that fails this many reads in a row has gone away.
@@ -254,7 +262,7 @@ int read_key(window_id w) {
                 seq.no_delay_on = false;
                 seq.state = SEQ_NORMAL;
             } else if (++failed_reads == FAILED_READ_LIMIT) {
-                emergency_save(0);
+                end_on_lost_keyboard();
             }
             continue;
         }
@@ -288,6 +296,8 @@ void wait_for_key(window_id w, int key) {
 }
 
 void on_quit_key(void (*dialogue)(int signal_number)) { quit_dialogue = dialogue; }
+
+void on_lost_keyboard(void (*save)(int signal_number)) { keyboard_lost = save; }
 
 void flush_typeahead() { discard_typeahead(); }
 

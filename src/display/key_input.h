@@ -14,6 +14,9 @@ int read_key(window_id w = window_id::main);
 int read_char(window_id w = window_id::main);
 // The quit dialogue those keys open, called with 0.
 void on_quit_key(void (*dialogue)(int signal_number));
+// What ends the game when the keyboard fails twelve reads in a row (the
+// emergency save), called with 0; the process ends with status 1 after it.
+void on_lost_keyboard(void (*save)(int signal_number));
 // Reads keys until `key` comes ("\n" accepts "\r" too).
 void wait_for_key(window_id w, int key);
 void flush_typeahead();

@@ -13,6 +13,7 @@
 #include "dungeon/level_map.h"
 #include "items/item_generation.h"
 #include "items/item_names.h"
+#include "persistence/save_game.h"
 
 void game_fixture::SetUp() {
     reset_game_state();
@@ -20,6 +21,7 @@ void game_fixture::SetUp() {
     reset_status_line();
     reset_key_reader();
     on_quit_key(quit_game);
+    on_lost_keyboard(emergency_save);
     reset_list_display();
     catch_process_endings(true);
     terminal.open();
