@@ -1,6 +1,7 @@
 #include "core/command_table.h"
 
 #include <array>
+#include <cstdio>
 
 #include "core/game_state.h"
 #include "core/process_exit.h"
@@ -76,6 +77,8 @@ void save_and_leave() {
     clear_to_line_end();
     refresh_window();
     end_curses();
+    // The shell's prompt then starts below the greeting the terminal shows again.
+    std::printf("\n");
     end_process(0);
 }
 

@@ -12,6 +12,7 @@
 #include "core/file_paths.h"
 #include "core/game_state.h"
 #include "core/process_exit.h"
+#include "core/text.h"
 #include "display/key_input.h"
 #include "display/message_line.h"
 #include "display/prompts.h"
@@ -286,7 +287,12 @@ bool restore_from_image(const uint8_t* data, std::size_t size, bool linked) {
 bool restore_game(const char* path) {
     int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        std::fprintf(stderr, "%s: %s\n", path, std::strerror(errno));
+        // The name comes from the command line: no control byte of it may
+        // reach the terminal.
+        int error = errno;
+        char shown[SAVE_PATH_SIZE];
+        copy_printable_text(shown, path, sizeof shown);
+        std::fprintf(stderr, "%s: %s\n", shown, std::strerror(error));
         return false;
     }
     struct stat status {};

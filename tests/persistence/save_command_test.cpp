@@ -294,8 +294,13 @@ TEST_F(save_command_test, sensing_monsters_still_ends_after_a_restore) {
     EXPECT_FALSE(game.player.creature.flags & CR_DETECTS_MONSTERS);
 }
 
-TEST_F(save_command_test, a_missing_file_is_refused) {
-    EXPECT_FALSE(restores(folder.file("nothing.sav")));
+TEST_F(save_command_test, a_missing_file_is_refused_and_its_name_shown_without_control_bytes) {
+    testing::internal::CaptureStderr();
+    bool restored = restores(folder.file("no\x1b[2Jthing.sav"));
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(restored);
+    EXPECT_EQ(said.find('\x1b'), std::string::npos) << said;
+    EXPECT_NE(said.find("no[2Jthing.sav: No such file or directory"), std::string::npos) << said;
 }
 
 }  // namespace
