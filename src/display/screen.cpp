@@ -22,6 +22,7 @@ WINDOW* overlay_win = nullptr;
 int capped_lines = 24;
 int capped_cols = 80;
 void (*input_exhausted)() = nullptr;
+bool echo_wanted = false;
 // The terminal's modes as the game found them, for a signal handler to put
 // back without going through curses.
 struct termios modes_before_curses {};
@@ -99,14 +100,48 @@ void clear_on_next_refresh() { clearok(stdscr, TRUE); }
 void ring_bell() { beep(); }
 
 void set_echo(bool on) {
+    echo_wanted = on;
     if (on)
         echo();
     else
         noecho();
 }
 
+// The library's own line reader turns the terminal's signals off while it
+// reads, so Ctrl-C could not end the program at the score list's prompt; this
+// one reads key by key in the game's modes and echoes by itself.
 void read_screen_line(char* target, int max_length) {
-    if (wgetnstr(stdscr, target, max_length) == ERR) target[0] = '\0';
+    bool shown = echo_wanted;
+    noecho();
+    int length = 0;
+    for (;;) {
+        errno = 0;
+        int key = wgetch(stdscr);
+        if (key == ERR && errno == EINTR) continue;
+        if (key == ERR || key == '\n' || key == '\r' || key == KEY_ENTER) break;
+        int row = getcury(stdscr);
+        int col = getcurx(stdscr);
+        if (key == KEY_BACKSPACE || key == '\b' || key == 127 || key == erase_char()) {
+            if (length == 0) continue;
+            --length;
+            if (shown) {
+                mvwaddch(stdscr, row, col - 1, ' ');
+                wmove(stdscr, row, col - 1);
+            }
+        } else if (key == kill_char()) {
+            if (shown) {
+                mvwhline(stdscr, row, col - length, ' ', length);
+                wmove(stdscr, row, col - length);
+            }
+            length = 0;
+        } else if (key >= ' ' && key <= '~' && length < max_length) {
+            target[length++] = static_cast<char>(key);
+            if (shown) waddch(stdscr, static_cast<chtype>(key));
+        }
+        wrefresh(stdscr);
+    }
+    target[length] = '\0';
+    if (shown) echo();
 }
 
 int read_raw_key(window_id w) {
