@@ -153,8 +153,9 @@ void quit_ending() {
 
 void winner() {
     // An interrupt here would throw the win away, so it waits until the
-    // score is posted.
+    // score is posted; nor may a hang-up save a game already won.
     set_interrupt_mode(interrupt_mode::ignored);
+    mark_process_ending();
     draw_winner_banner();
     put_text(screen_lines() - 1, 0, "--Press space to continue--");
     refresh_window();

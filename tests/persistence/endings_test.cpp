@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
 #include <ctime>
 #include <string>
+
+#include <unistd.h>
 
 #include "core/entity_list.h"
 #include "core/game_state.h"
@@ -172,6 +175,24 @@ TEST_F(endings_test, pricing_makes_the_item_and_its_kind_known) {
     EXPECT_TRUE(game.stick_known[WS_FIRE]);
     for (entity* item : {ring, wand, sword}) EXPECT_TRUE(item->item.flags & IT_KNOWN);
     for (entity* item : {ring, scroll, wand, sword}) discard_entity(item);
+}
+
+[[noreturn]] void say_saving(int) {
+    const char text[] = "saving\n";
+    [[maybe_unused]] ssize_t written = write(STDERR_FILENO, text, sizeof text - 1);
+    _exit(7);
+}
+
+TEST_F(endings_test, a_hang_up_on_the_winners_screen_saves_no_game_already_won) {
+    start_new_game(17);
+    EXPECT_EXIT(
+        {
+            attach_game_signals({nullptr, nullptr, say_saving, [] {}});
+            run_with_keys("", [] { winner(); });
+            raise(SIGHUP);
+            _exit(0);
+        },
+        ::testing::ExitedWithCode(1), "^$");
 }
 
 TEST_F(endings_test, a_winner_sees_the_banner_then_sells_the_pack) {
