@@ -220,8 +220,7 @@ void read_stats(save_reader& in, combat_stats& stats) {
     in.byte(stats.level);
     in.byte(stats.armour_class);
     in.int16(stats.hit_points);
-    in.bytes(stats.damage_dice, sizeof stats.damage_dice);
-    in.require_terminated(stats.damage_dice, sizeof stats.damage_dice);
+    in.text_field(stats.damage_dice, sizeof stats.damage_dice);
     in.byte(stats.max_hit_points);
 }
 
@@ -248,10 +247,8 @@ void read_item(save_reader& in, entity& item) {
     in.byte(v.item_class);
     in.pair(v.location);
     in.byte(v.fired_by);
-    in.bytes(v.wield_damage, sizeof v.wield_damage);
-    in.require_terminated(v.wield_damage, sizeof v.wield_damage);
-    in.bytes(v.thrown_damage, sizeof v.thrown_damage);
-    in.require_terminated(v.thrown_damage, sizeof v.thrown_damage);
+    in.text_field(v.wield_damage, sizeof v.wield_damage);
+    in.text_field(v.thrown_damage, sizeof v.thrown_damage);
     in.byte(v.quantity);
     in.byte(v.kind);
     in.byte(v.hit_bonus);

@@ -177,7 +177,8 @@ void save_reader::refuse_format(const char* format, long found, long allowed) {
     refuse(first, "Sorry, invalid save game format\n");
 }
 
-void save_reader::require_terminated(const char* field, std::size_t capacity) {
+void save_reader::text_field(char* field, std::size_t capacity) {
+    bytes(field, capacity);
     if (!failed() && std::memchr(field, '\0', capacity) == nullptr)
         refuse("String is not terminated.\n", "Sorry, invalid save game format\n");
 }

@@ -62,6 +62,8 @@ public:
     void int64(int64_t& value);
     void pair(map_pos& value);
     void bytes(void* target, std::size_t count);
+    // A fixed text field, read whole as bytes; one without its NUL is refused.
+    void text_field(char* field, std::size_t capacity);
     // A text into a field of `capacity` bytes: a missing text leaves it
     // empty; one too long for the field, or not ended by a NUL, is refused.
     void text(char* target, std::size_t capacity);
@@ -70,8 +72,6 @@ public:
     // screen left first) and sets "format invalid".
     void refuse(const char* first, const char* second);
     void refuse_format(const char* format, long found, long allowed);
-    // A fixed text field must hold its NUL.
-    void require_terminated(const char* field, std::size_t capacity);
     void set_read_error() { read_error_ = true; }
 
     bool failed() const { return read_error_ || format_invalid_; }

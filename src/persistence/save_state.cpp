@@ -218,16 +218,13 @@ void write_state(save_writer& out, int screen_lines, int screen_cols) {
 bool read_state(save_reader& in) {
     read_flags(in);
     in.byte(game.pending_pickup);
-    in.bytes(game.scratch_text, sizeof game.scratch_text);
-    in.require_terminated(game.scratch_text, sizeof game.scratch_text);
+    in.text_field(game.scratch_text, sizeof game.scratch_text);
     in.byte(game.run_direction);
     read_identification(in);
     in.text(restored_version, sizeof restored_version);
     game.version_text = restored_version;
-    in.bytes(game.player_name, sizeof game.player_name);
-    in.require_terminated(game.player_name, sizeof game.player_name);
-    in.bytes(game.fruit_name, sizeof game.fruit_name);
-    in.require_terminated(game.fruit_name, sizeof game.fruit_name);
+    in.text_field(game.player_name, sizeof game.player_name);
+    in.text_field(game.fruit_name, sizeof game.fruit_name);
     in.bytes(game.map_chars.data(), sizeof game.map_chars);
     in.bytes(game.map_flags.data(), sizeof game.map_flags);
     check_passage_numbers(in);
@@ -262,10 +259,8 @@ bool read_state(save_reader& in) {
     in.flag(game.count_just_typed);
     read_timers(in);
     in.int32(game.wander_counter);
-    in.bytes(game.monster_letters, sizeof game.monster_letters);
-    in.require_terminated(game.monster_letters, sizeof game.monster_letters);
-    in.bytes(game.wanderer_letters, sizeof game.wanderer_letters);
-    in.require_terminated(game.wanderer_letters, sizeof game.wanderer_letters);
+    in.text_field(game.monster_letters, sizeof game.monster_letters);
+    in.text_field(game.wanderer_letters, sizeof game.wanderer_letters);
     in.pair(game.move_target);
     in.flag(game.genocide_scroll_made);
     if (in.failed()) return false;

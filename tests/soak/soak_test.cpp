@@ -82,8 +82,8 @@ game_kind kind_of_game(int index) {
 }
 
 // Keys a player might press. Those that leave the game or wait on the world
-// outside (quit, a completed save, shell, suspend, wizard password) are left
-// out; the interrupt comes as the signal it is (play_one_game); Ctrl-V writes
+// outside (a confirmed quit, a completed save, shell, suspend, wizard
+// password) are left out; the interrupt comes as the signal it is (play_one_game); Ctrl-V writes
 // its options file into a folder of the soak's own.
 std::vector<std::string> key_choices() {
     std::vector<std::string> keys;
@@ -101,6 +101,8 @@ std::vector<std::string> key_choices() {
         keys.emplace_back(key);
     // The save command, answered with Escape: the game goes on unsaved.
     keys.emplace_back("S\x1b");
+    // The quit command, answered with Escape: the player stays.
+    keys.emplace_back("Q\x1b");
     keys.emplace_back(1, static_cast<char>(CTRL('R')));
     keys.emplace_back(1, static_cast<char>(CTRL('L')));
     keys.emplace_back(1, static_cast<char>(CTRL('V')));
