@@ -85,11 +85,9 @@ void check_terminal_size() {
 }
 
 void ask_name_on_screen() {
-    set_echo(true);
     put_text(23, 2, "Grolt's Name? ");
     refresh_window();
-    read_screen_line(game.player_name, NAME_SIZE - 1);
-    set_echo(false);
+    read_screen_line(game.player_name, NAME_SIZE - 1, true);
     if (game.player_name[0] == '\0') copy_text(game.player_name, "Varude", NAME_SIZE);
 }
 

@@ -65,6 +65,10 @@ void add_message(const char* format, ...) {
 }
 
 void end_message() {
+    // Taken at once: a quit question opened at the "--More--" below is a
+    // message of its own and keeps the usual rule.
+    bool keep_case = keep_first_letter;
+    keep_first_letter = false;
     if (game.keep_last_message) {
         std::strncpy(remembered, message_text, NAME_SIZE - 1);
         remembered[NAME_SIZE - 1] = '\0';
@@ -76,7 +80,7 @@ void end_message() {
         wait_for_key(window_id::main, ' ');
     }
     unsigned char first = static_cast<unsigned char>(message_text[0]);
-    if (std::islower(first) && message_text[1] != ')' && !keep_first_letter)
+    if (std::islower(first) && message_text[1] != ')' && !keep_case)
         message_text[0] = static_cast<char>(std::toupper(first));
     clear_line(0);
     put_message_line(message_text);
@@ -91,7 +95,6 @@ void show_plain_message(const char* text) { show_message("%s", text); }
 void show_message_as_typed(const char* text) {
     keep_first_letter = true;
     show_plain_message(text);
-    keep_first_letter = false;
 }
 
 const char* last_message() { return remembered; }

@@ -56,13 +56,6 @@ int16_t decimal_value(const char* text) {
 
 }  // namespace
 
-// Terminals differ in what the backspace key sends, so both backspace codes
-// erase besides the terminal's own erase character (the key reader hands
-// KEY_BACKSPACE on as the backspace code). Likewise Ctrl-U, the usual kill
-// character, also kills: a terminal may report none.
-bool is_erase_key(int key) { return key == erase_char() || key == '\b' || key == 127; }
-bool is_kill_key(int key) { return key == kill_char() || key == CTRL('U'); }
-
 void copy_printable(char* target, const char* source, int length) {
     int n = 0;
     for (int i = 0; i < length && i < TEXT_LIMIT && source[i] != '\0'; ++i)

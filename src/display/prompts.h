@@ -8,8 +8,6 @@
 enum text_result { TEXT_ACCEPTED = 0, TEXT_QUIT = 1, TEXT_BACK = 2 };
 
 // The keys that erase one character and that throw away a whole answer.
-bool is_erase_key(int key);
-bool is_kill_key(int key);
 
 // Edits `target` (at most 50 printable characters are typed; the buffer
 // must hold at least 51 bytes). An empty answer leaves `target` as it was.

@@ -22,7 +22,6 @@ WINDOW* overlay_win = nullptr;
 int capped_lines = 24;
 int capped_cols = 80;
 void (*input_exhausted)() = nullptr;
-bool echo_wanted = false;
 // The terminal's modes as the game found them, for a signal handler to put
 // back without going through curses.
 struct termios modes_before_curses {};
@@ -99,20 +98,17 @@ void redraw_whole_screen() {
 void clear_on_next_refresh() { clearok(stdscr, TRUE); }
 void ring_bell() { beep(); }
 
-void set_echo(bool on) {
-    echo_wanted = on;
-    if (on)
-        echo();
-    else
-        noecho();
-}
+// Terminals differ in what the backspace key sends, so both backspace codes
+// erase besides the terminal's own erase character (the key reader hands
+// KEY_BACKSPACE on as the backspace code). Likewise Ctrl-U, the usual kill
+// character, also kills: a terminal may report none.
+bool is_erase_key(int key) { return key == erase_char() || key == '\b' || key == 127; }
+bool is_kill_key(int key) { return key == kill_char() || key == ('U' & 0x1f); }
 
 // The library's own line reader turns the terminal's signals off while it
 // reads, so Ctrl-C could not end the program at the score list's prompt; this
 // one reads key by key in the game's modes and echoes by itself.
-void read_screen_line(char* target, int max_length) {
-    bool shown = echo_wanted;
-    noecho();
+void read_screen_line(char* target, int max_length, bool echoed) {
     int length = 0;
     for (;;) {
         errno = 0;
@@ -121,27 +117,26 @@ void read_screen_line(char* target, int max_length) {
         if (key == ERR || key == '\n' || key == '\r' || key == KEY_ENTER) break;
         int row = getcury(stdscr);
         int col = getcurx(stdscr);
-        if (key == KEY_BACKSPACE || key == '\b' || key == 127 || key == erase_char()) {
+        if (key == KEY_BACKSPACE || is_erase_key(key)) {
             if (length == 0) continue;
             --length;
-            if (shown) {
+            if (echoed) {
                 mvwaddch(stdscr, row, col - 1, ' ');
                 wmove(stdscr, row, col - 1);
             }
-        } else if (key == kill_char()) {
-            if (shown) {
+        } else if (is_kill_key(key)) {
+            if (echoed) {
                 mvwhline(stdscr, row, col - length, ' ', length);
                 wmove(stdscr, row, col - length);
             }
             length = 0;
         } else if (key >= ' ' && key <= '~' && length < max_length) {
             target[length++] = static_cast<char>(key);
-            if (shown) waddch(stdscr, static_cast<chtype>(key));
+            if (echoed) waddch(stdscr, static_cast<chtype>(key));
         }
         wrefresh(stdscr);
     }
     target[length] = '\0';
-    if (shown) echo();
 }
 
 int read_raw_key(window_id w) {

@@ -36,9 +36,12 @@ void redraw_whole_screen();
 // The next refresh of the main window starts from a cleared terminal.
 void clear_on_next_refresh();
 void ring_bell();
-void set_echo(bool on);
-// Reads a line through curses (echo as set), at most `max_length` characters.
-void read_screen_line(char* target, int max_length);
+// Reads a line of at most `max_length` printable characters, shown as typed
+// when `echoed`; the erase and kill keys work on it.
+void read_screen_line(char* target, int max_length, bool echoed);
+// The keys that erase the last character typed, and the whole text.
+bool is_erase_key(int key);
+bool is_kill_key(int key);
 
 // Raw key read from a window: the curses key code, -1 when the read fails,
 // or READ_INTERRUPTED when a signal cut the wait short.

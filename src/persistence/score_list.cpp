@@ -61,9 +61,7 @@ listing_mode ask_for_return() {
     if (curses_active()) {
         put_text(screen_lines() - 1, 0, "[Press return to continue]");
         refresh_window();
-        set_echo(true);
-        read_screen_line(game.scratch_text, NAME_SIZE - 1);
-        set_echo(false);
+        read_screen_line(game.scratch_text, NAME_SIZE - 1, true);
         clear_line(screen_lines() - 1);
         refresh_window();
         end_curses();

@@ -104,6 +104,10 @@ public:
 }  // namespace
 
 void set_interrupt_mode(interrupt_mode mode) {
+    // An ending's screen may pass without a key being read: an interrupt that
+    // came meanwhile is still the quiet exit it asked for.
+    if (current_interrupt_mode() == interrupt_mode::quiet_exit && mode != interrupt_mode::quiet_exit)
+        act_on_pending_interrupt();
     mode_now = static_cast<sig_atomic_t>(mode);
     if (game_signals_attached && (mode == interrupt_mode::quiet_exit || mode == interrupt_mode::ends_program))
         process_ending = 1;

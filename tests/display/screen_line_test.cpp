@@ -31,10 +31,8 @@ TEST_F(screen_line_test, keys_make_the_line_and_erasing_takes_them_back) {
     for (const line_case& c : cases) {
         clear_window();
         put_text(3, 0, "> ");
-        set_echo(c.echo);
         char text[8] = "unset";
-        run_with_keys(c.keys, [&] { read_screen_line(text, c.max_length); });
-        set_echo(false);
+        run_with_keys(c.keys, [&] { read_screen_line(text, c.max_length, c.echo); });
         EXPECT_STREQ(text, c.text) << c.keys;
         std::string shown = row(3);
         shown.erase(shown.find_last_not_of(' ') + 1);

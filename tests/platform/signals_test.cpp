@@ -61,6 +61,22 @@ TEST(signals_death_test, the_interrupt_is_acted_on_in_the_main_flow_once_as_the_
     }
 }
 
+TEST(signals_death_test, an_interrupt_on_an_ending_screen_is_not_lost_when_the_next_step_sets_another_mode) {
+    for (interrupt_mode next : {interrupt_mode::ends_program, interrupt_mode::ignored}) {
+        SCOPED_TRACE(static_cast<int>(next));
+        EXPECT_EXIT(
+            {
+                quiet_exits = 0;
+                attach_game_signals(counting_actions);
+                set_interrupt_mode(interrupt_mode::quiet_exit);
+                raise(SIGINT);
+                set_interrupt_mode(next);
+                _exit(quiet_exits);
+            },
+            ::testing::ExitedWithCode(1), "");
+    }
+}
+
 void ask_again_from_inside(int) {
     ++quit_questions;
     raise(SIGINT);
