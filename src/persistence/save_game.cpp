@@ -145,12 +145,19 @@ int ask_yes_no(const char* question, const char* again) {
     }
 }
 
-[[noreturn]] void end_after_emergency(int signal_number) {
+// A game whose save failed is lost: the player is told so, with a plain
+// write that is safe inside a handler too.
+[[noreturn]] void end_after_emergency(int signal_number, bool lost) {
+    constexpr char LOST[] = "The game could not be saved.\n";
     if (signal_number > 0) {
         restore_terminal_from_handler();
+        if (lost) {
+            [[maybe_unused]] ssize_t written = write(STDERR_FILENO, LOST, sizeof LOST - 1);
+        }
         _exit(1);
     }
     end_curses();
+    if (lost) std::fputs(LOST, stderr);
     end_process(1);
 }
 
@@ -244,8 +251,9 @@ bool save_command() {
 
 void emergency_save(int signal_number) {
     ignore_signals();
-    if (save_file_path[0] != '\0') write_save_file(save_file_path);
-    end_after_emergency(signal_number);
+    // With no save file named nothing is tried, and nothing is said.
+    bool lost = save_file_path[0] != '\0' && !write_save_file(save_file_path);
+    end_after_emergency(signal_number, lost);
 }
 
 bool restore_from_image(const uint8_t* data, std::size_t size, bool linked) {
@@ -253,7 +261,7 @@ bool restore_from_image(const uint8_t* data, std::size_t size, bool linked) {
     char identification[sizeof IDENTIFICATION] = {};
     in.bytes(identification, sizeof identification);
     if (in.failed() || std::memcmp(identification, IDENTIFICATION, sizeof IDENTIFICATION) != 0) {
-        std::printf("Sorry, saved game is out of date.\n");
+        print_restore_message("Sorry, saved game is out of date.\n");
         return false;
     }
     file_identity unused;

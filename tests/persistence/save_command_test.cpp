@@ -10,6 +10,7 @@
 
 #include "core/entity_list.h"
 #include "core/file_paths.h"
+#include "core/text.h"
 #include "core/game_state.h"
 #include "core/scheduler.h"
 #include "core/startup.h"
@@ -151,26 +152,34 @@ TEST_F(save_command_test, an_empty_name_fails_and_asks_again) {
 TEST_F(save_command_test, the_emergency_save_writes_a_game_that_restores) {
     map_pos where = game.player.creature.location;
     int32_t seed = game.rng_seed;
+    testing::internal::CaptureStderr();
     try {
         emergency_save(0);
     } catch (const process_ending& ending) {
         EXPECT_EQ(ending.status, 1);
     }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     ASSERT_TRUE(restores(target));
     EXPECT_EQ(game.player.creature.location, where);
     EXPECT_EQ(game.rng_seed, seed);
 }
 
-TEST_F(save_command_test, the_emergency_save_without_a_file_name_only_ends) {
-    save_file_path[0] = '\0';
-    std::optional<int> status;
-    try {
-        emergency_save(0);
-    } catch (const process_ending& ending) {
-        status = ending.status;
+TEST_F(save_command_test, an_emergency_save_ends_saying_so_only_when_its_write_failed) {
+    struct lost_case { const char* path; const char* said; };
+    for (const lost_case& c : {lost_case{"", ""}, lost_case{"gone/grolt52.sav", "The game could not be saved.\n"}}) {
+        SCOPED_TRACE(c.path);
+        copy_text(save_file_path, c.path[0] == '\0' ? "" : folder.file(c.path).c_str(), SAVE_PATH_SIZE);
+        std::optional<int> status;
+        testing::internal::CaptureStderr();
+        try {
+            emergency_save(0);
+        } catch (const process_ending& ending) {
+            status = ending.status;
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
+        EXPECT_EQ(status, 1);
+        EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
     }
-    EXPECT_EQ(status, 1);
-    EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
 }
 
 TEST_F(save_command_test, a_linked_file_is_refused_unless_a_wizard_restores_it) {
