@@ -7,6 +7,8 @@ int64_t (*supplier_now)(input_point, int) = nullptr;
 
 void listen_to_input(void (*listener)(input_point point, int value)) { listener_now = listener; }
 
+input_listener current_input_listener() { return listener_now; }
+
 void note_input(input_point point, int value) {
     if (listener_now != nullptr) listener_now(point, value);
 }

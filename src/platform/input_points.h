@@ -30,6 +30,8 @@ enum class interrupt_place : uint8_t { between_turns, key_read };
 // Each input, as it is taken, goes to the listener (none by default).
 void listen_to_input(void (*listener)(input_point point, int value));
 void note_input(input_point point, int value);
+using input_listener = void (*)(input_point point, int value);
+input_listener current_input_listener();
 
 // A supplier answers the points in place of the outside world: for a key,
 // the key (`value` is the window awaiting it); for an interrupt check,
