@@ -56,6 +56,8 @@ class playback_test : public game_fixture {
 protected:
     void SetUp() override {
         game_fixture::SetUp();
+        std::snprintf(saved_save_path, sizeof saved_save_path, "%s", save_file_path);
+        std::snprintf(saved_options_path, sizeof saved_options_path, "%s", options_file_path);
         copy_text_path(save_file_path, folder.path("grolt52.sav"));
         copy_text_path(options_file_path, folder.path("grolt52.cfg"));
         attach_game_signals({quit_game, quiet_exit, emergency_save, restore_terminal_from_handler});
@@ -63,6 +65,8 @@ protected:
     void TearDown() override {
         end_playback();
         stop_recording();
+        std::snprintf(save_file_path, sizeof save_file_path, "%s", saved_save_path);
+        std::snprintf(options_file_path, sizeof options_file_path, "%s", saved_options_path);
         game_fixture::TearDown();
     }
     template <std::size_t N>
@@ -123,6 +127,8 @@ protected:
         EXPECT_TRUE(played.state == live.state) << "the played-back state differs";
     }
 
+    char saved_save_path[SAVE_PATH_SIZE] = {};
+    char saved_options_path[OPTIONS_PATH_SIZE] = {};
     working_folder folder;
     std::string recording = folder.path("game.rec").string();
     int keys_played = 0;
