@@ -119,7 +119,12 @@ void check_every_record(const std::string& bytes) {
     if (!check.at_line_end()) refuse("key " + std::to_string(check.keys_read() + 1) + ": the recording is cut short");
 }
 
-[[noreturn]] void leave_playback() { throw playback_stop{false, "the viewer left"}; }
+bool viewer_left = false;
+
+[[noreturn]] void leave_playback() {
+    viewer_left = true;
+    throw playback_stop{false, "the viewer left"};
+}
 
 // One key of the viewer: the speed, the pause, a single step, or leaving.
 // True when the key asks for the next input at once.
@@ -284,7 +289,7 @@ private:
     std::string fault = play_through(reader, header, hooks, -1);
     // The last screen stays until the viewer leaves.
     try {
-        if (fault.empty()) {
+        if (fault.empty() && !viewer_left) {
             refresh_window();
             for (;;) viewer_wait(POLL_MS);
         }
