@@ -278,4 +278,28 @@ TEST(recording_e2e, a_damaged_recording_is_refused_with_its_reason_and_nothing_i
     }
 }
 
+TEST(recording_e2e, a_replay_command_line_that_makes_no_sense_is_refused) {
+    terminal_session session;
+    const std::filesystem::path some = session.folder() / "some.rec";
+    std::ofstream(some) << "grolt recording 1\n";
+    const std::string usage = "grolt: usage: grolt --replay FILE [--follow] [--screen [N]] [--asciicast OUT]\n";
+    struct row {
+        std::vector<std::string> args;
+        std::string said;
+    };
+    for (const row& r : std::vector<row>{
+             {{"--replay"}, usage},
+             {{"--replay", some.string(), "--slowly"}, usage},
+             {{"--replay", some.string(), "--asciicast"}, usage},
+             {{"--replay", some.string(), "--follow", "--screen"}, usage},
+             {{"--replay", (session.folder() / "none.rec").string(), "--screen"},
+              "grolt: " + (session.folder() / "none.rec").string() + ": No such file or directory\n"},
+         }) {
+        replay_run run = run_game(session.folder(), r.args);
+        EXPECT_EQ(run.status, 1) << r.args.back();
+        EXPECT_EQ(run.err, r.said) << r.args.back();
+        EXPECT_EQ(run.out, "");
+    }
+}
+
 }  // namespace
