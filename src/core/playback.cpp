@@ -11,6 +11,7 @@
 #include "persistence/save_game.h"
 #include "platform/input_points.h"
 #include "platform/playback_switch.h"
+#include "platform/signals.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ struct playback_state {
     playback_hooks hooks;
     int stop_after_keys = -1;
     int keys_played = 0;
+    uint64_t records_taken = 0;
     uint64_t elapsed_ms = 0;
     // Checks for an interrupt between turns since the last record taken.
     int32_t checks = 0;
@@ -61,6 +63,7 @@ void take_next() {
     playing.elapsed_ms += playing.next.delay_ms;
     playing.checks = 0;
     playing.have_next = false;
+    ++playing.records_taken;
     if (playing.next.kind == record_kind::key) ++playing.keys_played;
 }
 
@@ -81,6 +84,15 @@ int next_key() {
             redraw_whole_screen();
             continue;
         }
+        if (playing.next.kind == record_kind::interrupt &&
+            playing.next.value == static_cast<int>(interrupt_place::key_read)) {
+            // An interrupt after a pause, or after another interrupt, while
+            // the same key was awaited.
+            const uint64_t before = playing.records_taken;
+            act_on_pending_interrupt(interrupt_place::key_read);
+            if (playing.records_taken == before) does_not_fit("a key");
+            continue;
+        }
         if (playing.next.kind != record_kind::key) does_not_fit("a key");
         take_next();
         return playing.next.value;
@@ -88,6 +100,9 @@ int next_key() {
 }
 
 bool interrupt_acts_here(int place) {
+    // A recorded interrupt is handed on and acted on at once, so one still
+    // waiting at a check came from outside the playback.
+    if (interrupt_pending()) throw playback_stop{false, "the playback was interrupted", true};
     if (place == static_cast<int>(interrupt_place::between_turns)) ++playing.checks;
     if (!peek(false) || playing.next.kind != record_kind::interrupt) return false;
     if (playing.next.value != place || playing.next.checks != playing.checks) return false;
@@ -129,6 +144,7 @@ void begin_playback(recording_reader& reader, const recording_header& header, co
     playing.hooks = hooks;
     playing.stop_after_keys = stop_after_keys;
     set_playback_running(true);
+    forget_pending_interrupt();
     supply_input(supply);
 }
 

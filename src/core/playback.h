@@ -14,6 +14,8 @@
 struct playback_stop {
     bool damaged;
     std::string reason;
+    // The one watching pressed Ctrl-C (never a recorded interrupt).
+    bool interrupted = false;
 };
 
 struct playback_hooks {

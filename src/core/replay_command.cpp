@@ -204,6 +204,7 @@ std::string play_through(recording_reader& reader, const recording_header& heade
         }
     } catch (const playback_stop& stop) {
         if (stop.damaged) fault = stop.reason;
+        viewer_left = viewer_left || stop.interrupted;
     }
     catch_process_endings(false);
     return fault;
@@ -253,6 +254,8 @@ private:
         const quiet_standard_output quiet;
         if (!start_headless_screen(header.lines, header.cols, capture_fd)) fault = "curses cannot start without a terminal";
         if (fault.empty()) fault = play_through(reader, header, hooks, request.screen_after);
+        if (fault.empty() && viewer_left)
+            fault = "key " + std::to_string(playback_keys_played()) + ": the playback was interrupted";
         if (fault.empty() && request.screen_after > playback_keys_played())
             fault = "the recording holds only " + std::to_string(playback_keys_played()) + " keys";
         if (request.asciicast != nullptr) capture_output(playback_elapsed_ms());

@@ -143,6 +143,7 @@ void attach_game_signals(const signal_actions& given) {
 }
 
 bool interrupt_pending() { return interrupt_waiting != 0; }
+void forget_pending_interrupt() { interrupt_waiting = 0; }
 
 void act_on_pending_interrupt(interrupt_place where) {
     const int place = static_cast<int>(where);

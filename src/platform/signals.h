@@ -43,6 +43,8 @@ void attach_game_signals(const signal_actions& actions);
 
 // Whether an interrupt has come that the main flow has not acted on.
 bool interrupt_pending();
+// Drops an interrupt not yet acted on (one that came before a playback).
+void forget_pending_interrupt();
 // Acts on a pending interrupt as the mode says; called at safe points of the
 // main flow. An interrupt that comes while the quit question is already up
 // is dropped. A recording notes each check; a playback decides it.

@@ -107,6 +107,28 @@ TEST(recording_e2e, a_recorded_game_plays_back_to_the_last_screen_seen) {
     EXPECT_TRUE(std::filesystem::exists(session.folder() / "grolt52.sav")) << "the hang-up saved the game";
 }
 
+TEST(recording_e2e, a_pause_for_a_small_terminal_and_a_quit_question_are_played_back) {
+    terminal_session session;
+    const std::filesystem::path folder = session.folder() / "recordings";
+    session.start(NAMED, recording_into(folder));
+    ASSERT_TRUE(session.wait_for_text("Level: 1", 10000)) << session.screen();
+    session.type("ll");
+    settled_screen(session);
+    session.resize(60, 20);
+    ASSERT_TRUE(session.wait_for_text("Make it at least 80 columns")) << session.screen();
+    session.resize(80, 24);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    session.press("C-c");
+    ASSERT_TRUE(session.wait_for_text("uit?")) << session.screen();
+    session.type("njj");
+    std::string seen = trimmed(settled_screen(session));
+    const std::filesystem::path recording = recordings_in(folder).at(0);
+    const std::string text = file_text(recording);
+    EXPECT_NE(text.find("\np "), std::string::npos) << text;
+    EXPECT_NE(text.find("\ni "), std::string::npos) << text;
+    EXPECT_EQ(replayed_screen(session.folder(), recording), seen);
+}
+
 TEST(recording_e2e, a_restored_game_has_a_recording_that_plays_back_alone) {
     terminal_session session;
     const std::filesystem::path folder = session.folder() / "recordings";
