@@ -152,8 +152,14 @@ bool viewer_wait(int milliseconds) {
 
 using steady = std::chrono::steady_clock;
 
+// The time spent waiting for a followed game to go on counts towards the
+// delay of the input that then came: a game watched live is not delayed.
+double waited_for_game_ms = 0;
+
 void wait_at_pace(uint32_t delay_ms, uint64_t) {
-    auto start = steady::now();
+    auto start = steady::now() - std::chrono::duration_cast<steady::duration>(
+                                     std::chrono::duration<double, std::milli>(waited_for_game_ms));
+    waited_for_game_ms = 0;
     for (;;) {
         if (viewer.paused) {
             if (viewer_wait(POLL_MS)) return;
@@ -169,7 +175,9 @@ void wait_at_pace(uint32_t delay_ms, uint64_t) {
 
 // A followed recording waits for its game to go on.
 bool wait_for_more(recording_reader& reader) {
+    auto start = steady::now();
     while (!read_available(reader)) viewer_wait(POLL_MS);
+    waited_for_game_ms += std::chrono::duration<double, std::milli>(steady::now() - start).count();
     return true;
 }
 
