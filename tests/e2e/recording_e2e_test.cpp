@@ -250,6 +250,46 @@ TEST(recording_e2e, an_asciicast_holds_the_games_output_with_its_times) {
     EXPECT_NE(output.find("\\u001b["), std::string::npos) << "escape bytes are written as JSON escapes";
 }
 
+TEST(recording_e2e, the_viewer_steps_pauses_and_speeds_up_a_playback) {
+    terminal_session session;
+    const std::filesystem::path folder = session.folder() / "recordings";
+    session.start(NAMED, recording_into(folder));
+    ASSERT_TRUE(session.wait_for_text("Level: 1", 10000)) << session.screen();
+    session.type("lljjhh");
+    settled_screen(session);
+    session.hang_up();
+    // A minute between keys: only the viewer's keys move the playback on.
+    std::string slow;
+    std::stringstream lines(file_text(recordings_in(folder).at(0)));
+    for (std::string line; std::getline(lines, line);)
+        slow += (line.rfind("k ", 0) == 0 ? "k 60000 " + line.substr(line.rfind(' ') + 1) : line) + "\n";
+    const std::filesystem::path recording = session.folder() / "slow.rec";
+    std::ofstream(recording) << slow;
+    auto screen_after = [&](int keys) {
+        return trimmed(run_game(session.folder(), {"--replay", recording.string(), "--screen", std::to_string(keys)}).out);
+    };
+    session.start({"--replay", recording.string()});
+    ASSERT_TRUE(session.wait_for_text("Level: 1")) << session.screen();
+    EXPECT_EQ(trimmed(settled_screen(session)), screen_after(0));
+    session.type(".");
+    EXPECT_EQ(trimmed(settled_screen(session)), screen_after(1));
+    session.type(".");
+    EXPECT_EQ(trimmed(settled_screen(session)), screen_after(2));
+    // Going on at 64 times the pace: a key a second or so.
+    session.type(" ++++++");
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    std::string moved_on = trimmed(settled_screen(session));
+    EXPECT_NE(moved_on, screen_after(2));
+    // Paused, it stays.
+    session.type(" ");
+    std::string paused = trimmed(settled_screen(session));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    EXPECT_EQ(trimmed(session.screen()), paused);
+    session.type("q");
+    EXPECT_EQ(session.wait_for_exit(), std::optional<int>(0));
+    EXPECT_TRUE(session.modes_restored());
+}
+
 struct damaged_row {
     const char* what;
     std::string text;
