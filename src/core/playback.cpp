@@ -126,9 +126,11 @@ int64_t supply(input_point point, int value) {
         case input_point::file_found: return expected_record(record_kind::file_found);
         case input_point::save_written: return expected_record(record_kind::save_written);
         case input_point::options_written: return expected_record(record_kind::options_written);
+        case input_point::password_checked: return expected_record(record_kind::password_checked);
         case input_point::clock:
             return playing.header.start_time + static_cast<int64_t>(playing.elapsed_ms / 1000);
         case input_point::interrupt:
+        case input_point::secret_typing:
         case input_point::pause: break;
     }
     return 0;

@@ -80,13 +80,33 @@ void write_record(record_kind kind, int value) {
     stop_recording();
 }
 
+// While a password is typed its keys are kept only as MASKED_KEY; the keys
+// that end the typing, or open the quit dialogue, stay what they were.
+// The answer to a quit question asked in the middle is no part of the
+// password either.
+bool typing_secret = false;
+bool answer_to_come = false;
+
+int kept_form(int key) {
+    constexpr int ESCAPE_KEY = 27;
+    bool opens_question = key == 0 || key == 3;
+    bool kept = opens_question || answer_to_come || key == '\n' || key == '\r' || key == ESCAPE_KEY;
+    answer_to_come = opens_question;
+    return typing_secret && !kept ? MASKED_KEY : key;
+}
+
 void hear_input(input_point point, int value) {
     switch (point) {
-        case input_point::key: write_record(record_kind::key, value); break;
+        case input_point::key: write_record(record_kind::key, kept_form(value)); break;
+        case input_point::secret_typing: typing_secret = value != 0; break;
+        case input_point::password_checked: write_record(record_kind::password_checked, value); break;
         case input_point::interrupt_check:
             if (value == static_cast<int>(interrupt_place::between_turns)) ++checks_since_record;
             break;
-        case input_point::interrupt: write_record(record_kind::interrupt, value); break;
+        case input_point::interrupt:
+            answer_to_come = true;
+            write_record(record_kind::interrupt, value);
+            break;
         case input_point::pause: write_record(record_kind::pause, value); break;
         case input_point::busy_answer: write_record(record_kind::busy_answer, value); break;
         case input_point::shell_return: write_record(record_kind::shell_return, value); break;

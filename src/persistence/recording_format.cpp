@@ -108,6 +108,7 @@ bool values_in_range(const input_record& record) {
         case record_kind::key: return record.value >= 0 && record.value <= 127;
         case record_kind::interrupt: return record.value >= 0 && record.value <= 1 && record.checks >= 0;
         case record_kind::busy_answer:
+        case record_kind::password_checked:
         case record_kind::file_found: return record.value == 0 || record.value == 1;
         case record_kind::save_written: return record.value >= 0 && record.value <= LARGEST_ERRNO;
         case record_kind::options_written: return record.value >= OPTIONS_UNOPENED && record.value <= OPTIONS_FAILED;

@@ -12,6 +12,8 @@
 
 constexpr const char* RECORDING_FIRST_LINE = "grolt recording 1";
 constexpr int RECORDING_SWITCH_COUNT = 6;
+// What a key typed into a password is recorded as.
+constexpr int MASKED_KEY = '*';
 
 struct recording_header {
     std::string version;
@@ -40,6 +42,7 @@ enum class record_kind : uint8_t {
     file_found,
     save_written,
     options_written,
+    password_checked,
 };
 
 struct record_row {
@@ -60,8 +63,9 @@ constexpr record_row record_rows[] = {
     {record_kind::file_found, 'f', 1, "a look for a save file"},
     {record_kind::save_written, 'w', 1, "a save's outcome"},
     {record_kind::options_written, 'o', 1, "an options file's outcome"},
+    {record_kind::password_checked, 'c', 1, "a check of the wizard's password"},
 };
-static_assert(std::size(record_rows) == static_cast<std::size_t>(record_kind::options_written) + 1);
+static_assert(std::size(record_rows) == static_cast<std::size_t>(record_kind::password_checked) + 1);
 
 const record_row& row_of(record_kind kind);
 

@@ -18,6 +18,8 @@ enum class input_point : uint8_t {
     file_found,        // value: 1 when the save command found its file there
     save_written,      // value: 0 when the save was written, else the errno
     options_written,   // value: an options_outcome
+    password_checked,  // value: 1 when the wizard's password was right
+    secret_typing,     // value: 1 as a password's keys begin, 0 as they end
     clock,             // the supplier gives the time in seconds
 };
 

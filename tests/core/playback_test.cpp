@@ -26,6 +26,7 @@
 #include "platform/input_points.h"
 #include "platform/signals.h"
 #include "support/game_fixture.h"
+#include "wizard/password_hash.h"
 
 namespace {
 
@@ -208,6 +209,23 @@ TEST_F(playback_test, a_save_is_not_written_and_a_file_found_then_is_found_again
     EXPECT_EQ(played.status, std::optional<int>(0));
     EXPECT_EQ(played.fault, "");
     EXPECT_FALSE(std::filesystem::exists(folder.path("grolt52.sav"))) << "a playback wrote a save";
+}
+
+TEST_F(playback_test, the_wizards_password_is_not_recorded_but_its_outcome_is) {
+    setenv("GROLT_WIZARD_HASH", password_hash("secret", "Ab"), 1);
+    outcome live = record(std::string(1, CTRL('P')) + "secret\n");
+    ASSERT_NE(live.screen.find("smart as"), std::string::npos) << live.screen;
+    const std::string text = file_text(recording);
+    const std::string keys = text.substr(text.find("\nkeys\n"));
+    for (char letter : std::string("secret")) {
+        SCOPED_TRACE(letter);
+        EXPECT_EQ(keys.find(" " + std::to_string(static_cast<int>(letter)) + "\n"), std::string::npos) << keys;
+    }
+    EXPECT_NE(keys.find(" 42\n"), std::string::npos) << keys;
+    EXPECT_NE(keys.find("\nc "), std::string::npos) << keys;
+    // The playback takes the recorded outcome, whatever the hash is now.
+    unsetenv("GROLT_WIZARD_HASH");
+    expect_same(live, replay(text));
 }
 
 TEST_F(playback_test, a_playback_stops_at_the_key_asked_for) {
