@@ -172,13 +172,17 @@ void take_recorded_options() {
     bool* switches[] = {&game.terse, &game.flush, &game.jump, &game.step, &game.askme, &game.passgo};
     static_assert(std::size(switches) == RECORDING_SWITCH_COUNT);
     for (int i = 0; i < RECORDING_SWITCH_COUNT; ++i) *switches[i] = header.switches[static_cast<std::size_t>(i)];
-    copy_text(game.player_name, header.player_name.c_str(), NAME_SIZE);
-    copy_text(game.fruit_name, header.fruit_name.c_str(), NAME_SIZE);
-    copy_text(save_file_path, header.save_path.c_str(), SAVE_PATH_SIZE);
+    // A recording may come from anyone: its texts reach the screen only
+    // without the bytes that would steer the terminal.
+    copy_printable_text(game.player_name, header.player_name.c_str(), NAME_SIZE);
+    copy_printable_text(game.fruit_name, header.fruit_name.c_str(), NAME_SIZE);
+    copy_printable_text(save_file_path, header.save_path.c_str(), SAVE_PATH_SIZE);
 }
 
 void play_recorded_game(const recording_header& header) {
-    set_home_folder(header.home_folder.c_str());
+    char home[SAVE_PATH_SIZE];
+    copy_printable_text(home, header.home_folder.c_str(), sizeof home);
+    set_home_folder(home);
     take_recorded_options();
     game.wizard_mode = header.wizard;
     if (header.wizard) game.player.creature.flags |= CR_DETECTS_MONSTERS;

@@ -71,6 +71,16 @@ bool unescaped(const std::string& text, std::string& out) {
     return true;
 }
 
+// The version of another game, as a message may show it: printable and
+// short.
+std::string shown_version(const std::string& version) {
+    constexpr std::size_t SHOWN_LIMIT = 40;
+    std::string shown;
+    for (unsigned char ch : version)
+        if (ch >= 32 && ch <= 126 && shown.size() < SHOWN_LIMIT) shown += static_cast<char>(ch);
+    return shown;
+}
+
 // Whole decimal numbers only, with an optional minus sign, in range.
 bool whole_number(const char*& at, int64_t low, int64_t high, int64_t& value) {
     if (*at != '-' && (*at < '0' || *at > '9')) return false;
@@ -200,8 +210,8 @@ read_result recording_reader::read_header(recording_header& header) {
             case H_VERSION:
                 sound = unescaped(value, header.version);
                 if (sound && header.version != VERSION_TEXT)
-                    return damaged("it was recorded by version " + header.version + ", this is version " +
-                                   VERSION_TEXT);
+                    return damaged("it was recorded by version " + shown_version(header.version) +
+                                   ", this is version " + VERSION_TEXT);
                 break;
             case H_DUNGEON:
                 sound = numbers_of(value, numbers, 1, INT32_MIN, INT32_MAX);

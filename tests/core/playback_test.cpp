@@ -250,6 +250,21 @@ TEST_F(playback_test, a_recording_that_does_not_fit_its_game_is_refused_at_its_k
     EXPECT_EQ(replay(text + "k 0 10").fault, "key 4: the recording is cut short");
 }
 
+TEST_F(playback_test, the_recorded_texts_reach_the_game_without_control_bytes) {
+    recording_header header = header_of_game(false);
+    header.player_name = "Ede\x1b[2J";
+    header.fruit_name = "kiwi\a";
+    header.save_path = "/tmp/\x1b]0;x\x07grolt52.sav";
+    header.switches = {true, false, true, false, true, false};
+    recording_reader reader;
+    begin_playback(reader, header, playback_hooks{});
+    take_recorded_options();
+    EXPECT_STREQ(game.player_name, "Ede[2J");
+    EXPECT_STREQ(game.fruit_name, "kiwi");
+    EXPECT_STREQ(save_file_path, "/tmp/]0;xgrolt52.sav");
+    EXPECT_TRUE(game.terse && !game.flush && game.jump && !game.step && game.askme && !game.passgo);
+}
+
 TEST_F(playback_test, the_clock_is_the_recorded_start_and_the_recorded_delays) {
     recording_header header = header_of_game(false);
     header.start_time = 631152000;

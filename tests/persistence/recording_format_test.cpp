@@ -133,6 +133,8 @@ std::vector<damage> damaged_recordings() {
         {"cut inside a key", sound.substr(0, sound.size() - 3), "key 2: the recording is cut short"},
         {"another version", replaced("5.2. R0.12", "5.1. R0.11"),
          "it was recorded by version 5.1. R0.11, this is version 5.2. R0.12"},
+        {"another version that would steer the terminal", replaced("5.2. R0.12", "6%1B[2J"),
+         "it was recorded by version 6[2J, this is version 5.2. R0.12"},
         {"a screen too large", replaced("screen 32 70", "screen 40 70"), "the header's \"screen\" line is damaged"},
         {"a screen too small", replaced("screen 32 70", "screen 32 60"), "the header's \"screen\" line is damaged"},
         {"a field missing", replaced("fruit  kiwi \n", ""), "the header's \"fruit\" line is missing"},
