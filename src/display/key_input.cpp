@@ -235,10 +235,6 @@ void forget_sequence(sequence& seq, window_id w) {
     held_count = 0;
 }
 
-}  // namespace
-
-namespace {
-
 // A playback hands over the keys its recording holds, already translated.
 int supplied_key(window_id w) {
     act_on_pending_interrupt(interrupt_place::key_read);

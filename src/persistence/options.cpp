@@ -201,10 +201,6 @@ void forget_marked_name() {
     if (game.player_name[0] == ' ' || game.player_name[0] == '!') game.player_name[0] = '\0';
 }
 
-}  // namespace
-
-namespace {
-
 // The switches, the name and the fruit, as the options file keeps them.
 options_outcome write_options_file() {
     int fd = open(options_file_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

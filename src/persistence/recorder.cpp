@@ -41,7 +41,7 @@ uint32_t milliseconds_since_last_input() {
     auto now = std::chrono::steady_clock::now();
     auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(now - last_input).count();
     last_input = now;
-    return static_cast<uint32_t>(gap < 0 ? 0 : gap);
+    return static_cast<uint32_t>(gap < 0 ? 0 : gap > LONGEST_DELAY_MS ? LONGEST_DELAY_MS : gap);
 }
 
 bool write_text(const std::string& text) {

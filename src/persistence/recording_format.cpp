@@ -109,8 +109,6 @@ bool switch_value(const std::string& text, bool& value) {
     return true;
 }
 
-// A delay over a day is no pause of a player.
-constexpr int64_t LONGEST_DELAY = 24LL * 60 * 60 * 1000;
 constexpr int32_t LARGEST_ERRNO = 4095;
 
 bool values_in_range(const input_record& record) {
@@ -283,7 +281,7 @@ read_result recording_reader::read_record(input_record& record) {
     record.delay_ms = static_cast<uint32_t>(numbers[0]);
     record.value = static_cast<int32_t>(numbers[1]);
     record.checks = static_cast<int32_t>(numbers[2]);
-    if (numbers[0] < 0 || numbers[0] > LONGEST_DELAY || !values_in_range(record)) return fault("a damaged event");
+    if (numbers[0] < 0 || numbers[0] > LONGEST_DELAY_MS || !values_in_range(record)) return fault("a damaged event");
     if (record.kind == record_kind::key) ++keys_read_;
     return read_result::done;
 }

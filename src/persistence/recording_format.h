@@ -12,6 +12,8 @@
 
 constexpr const char* RECORDING_FIRST_LINE = "grolt recording 1";
 constexpr int RECORDING_SWITCH_COUNT = 6;
+// The longest delay a record holds: a longer wait is recorded as this.
+constexpr int64_t LONGEST_DELAY_MS = 24LL * 60 * 60 * 1000;
 // What a key typed into a password is recorded as.
 constexpr int MASKED_KEY = '*';
 
