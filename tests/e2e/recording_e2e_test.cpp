@@ -21,18 +21,6 @@ std::string file_text(const std::filesystem::path& path) {
     return text.str();
 }
 
-// The screen once the game has worked through the keys typed so far.
-std::string settled_screen(terminal_session& session) {
-    std::string last = session.screen();
-    for (int i = 0; i < 40; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        std::string now = session.screen();
-        if (now == last) return now;
-        last = now;
-    }
-    return last;
-}
-
 // A screen as lines without their trailing blanks, and no blank lines at
 // the end.
 std::string trimmed(const std::string& screen) {
@@ -52,6 +40,17 @@ std::map<std::string, std::string> recording_into(const std::filesystem::path& f
     std::map<std::string, std::string> env = SEEDED;
     env["GROLT_RECORD"] = folder.string();
     return env;
+}
+
+// A new game of the seed, recorded, with `keys` typed and worked through;
+// the folder of its recordings.
+std::filesystem::path start_recorded_game(terminal_session& session, const std::string& keys) {
+    const std::filesystem::path folder = session.folder() / "recordings";
+    session.start(NAMED, recording_into(folder));
+    EXPECT_TRUE(session.wait_for_text("Level: 1", 10000)) << session.screen();
+    session.type(keys);
+    session.settled_screen();
+    return folder;
 }
 
 std::vector<std::filesystem::path> recordings_in(const std::filesystem::path& folder) {
@@ -89,11 +88,8 @@ std::string replayed_screen(const std::filesystem::path& folder, const std::file
 
 TEST(recording_e2e, a_recorded_game_plays_back_to_the_last_screen_seen) {
     terminal_session session;
-    const std::filesystem::path folder = session.folder() / "recordings";
-    session.start(NAMED, recording_into(folder));
-    ASSERT_TRUE(session.wait_for_text("Level: 1", 10000)) << session.screen();
-    session.type(KEYS);
-    std::string seen = trimmed(settled_screen(session));
+    const std::filesystem::path folder = start_recorded_game(session, KEYS);
+    std::string seen = trimmed(session.settled_screen());
     std::vector<std::filesystem::path> found = recordings_in(folder);
     ASSERT_EQ(found.size(), 1u);
     EXPECT_NE(found[0].filename().string().find("-Ede.rec"), std::string::npos) << found[0];
@@ -101,7 +97,7 @@ TEST(recording_e2e, a_recorded_game_plays_back_to_the_last_screen_seen) {
 
     // The same game ended by a hang-up: its recording holds every key.
     session.type("hh");
-    seen = trimmed(settled_screen(session));
+    seen = trimmed(session.settled_screen());
     session.hang_up();
     EXPECT_EQ(replayed_screen(session.folder(), found[0]), seen);
     EXPECT_TRUE(std::filesystem::exists(session.folder() / "grolt52.sav")) << "the hang-up saved the game";
@@ -109,11 +105,7 @@ TEST(recording_e2e, a_recorded_game_plays_back_to_the_last_screen_seen) {
 
 TEST(recording_e2e, a_pause_for_a_small_terminal_and_a_quit_question_are_played_back) {
     terminal_session session;
-    const std::filesystem::path folder = session.folder() / "recordings";
-    session.start(NAMED, recording_into(folder));
-    ASSERT_TRUE(session.wait_for_text("Level: 1", 10000)) << session.screen();
-    session.type("ll");
-    settled_screen(session);
+    const std::filesystem::path folder = start_recorded_game(session, "ll");
     session.resize(60, 20);
     ASSERT_TRUE(session.wait_for_text("Make it at least 80 columns")) << session.screen();
     session.resize(80, 24);
@@ -121,7 +113,7 @@ TEST(recording_e2e, a_pause_for_a_small_terminal_and_a_quit_question_are_played_
     session.press("C-c");
     ASSERT_TRUE(session.wait_for_text("uit?")) << session.screen();
     session.type("njj");
-    std::string seen = trimmed(settled_screen(session));
+    std::string seen = trimmed(session.settled_screen());
     const std::filesystem::path recording = recordings_in(folder).at(0);
     const std::string text = file_text(recording);
     EXPECT_NE(text.find("\np "), std::string::npos) << text;
@@ -131,11 +123,7 @@ TEST(recording_e2e, a_pause_for_a_small_terminal_and_a_quit_question_are_played_
 
 TEST(recording_e2e, a_restored_game_has_a_recording_that_plays_back_alone) {
     terminal_session session;
-    const std::filesystem::path folder = session.folder() / "recordings";
-    session.start(NAMED, recording_into(folder));
-    ASSERT_TRUE(session.wait_for_text("Level: 1", 10000)) << session.screen();
-    session.type(KEYS);
-    settled_screen(session);
+    const std::filesystem::path folder = start_recorded_game(session, KEYS);
     session.type("S");
     ASSERT_TRUE(session.wait_for_text("ave file (")) << session.screen();
     session.type("y");
@@ -144,11 +132,10 @@ TEST(recording_e2e, a_restored_game_has_a_recording_that_plays_back_alone) {
     ASSERT_EQ(recordings_in(folder).size(), 1u);
     // The first recording goes: the restored game's must not need it.
     std::filesystem::remove(recordings_in(folder)[0]);
-    // One second later, so that the second recording has a name of its own.
     session.start({"-r"}, recording_into(folder));
     ASSERT_TRUE(session.wait_for_text("ile name: ")) << session.screen();
     session.type("jjll s");
-    std::string seen = trimmed(settled_screen(session));
+    std::string seen = trimmed(session.settled_screen());
     std::vector<std::filesystem::path> found = recordings_in(folder);
     ASSERT_EQ(found.size(), 1u);
     EXPECT_NE(file_text(found[0]).find("\nrestored "), std::string::npos);
@@ -171,7 +158,7 @@ TEST(recording_e2e, a_second_terminal_follows_the_game_as_it_is_played) {
     watcher.start({"--replay", found[0].string(), "--follow"});
     for (const char key : std::string("lljj s")) {
         player.type(std::string(1, key));
-        std::string seen = trimmed(settled_screen(player));
+        std::string seen = trimmed(player.settled_screen());
         bool same = false;
         for (int i = 0; i < 20 && !same; ++i) {
             same = trimmed(watcher.screen()) == seen;
@@ -186,10 +173,7 @@ TEST(recording_e2e, a_second_terminal_follows_the_game_as_it_is_played) {
 
 TEST(recording_e2e, a_playback_in_the_terminal_ends_on_the_ending_screen_and_q_leaves) {
     terminal_session session;
-    const std::filesystem::path folder = session.folder() / "recordings";
-    session.start(NAMED, recording_into(folder));
-    ASSERT_TRUE(session.wait_for_text("Level: 1", 10000)) << session.screen();
-    session.type("ll");
+    const std::filesystem::path folder = start_recorded_game(session, "ll");
     session.type("Q");
     ASSERT_TRUE(session.wait_for_text("uit?")) << session.screen();
     session.type("y");
@@ -216,11 +200,7 @@ TEST(recording_e2e, a_playback_in_the_terminal_ends_on_the_ending_screen_and_q_l
 
 TEST(recording_e2e, an_asciicast_holds_the_games_output_with_its_times) {
     terminal_session session;
-    const std::filesystem::path folder = session.folder() / "recordings";
-    session.start(NAMED, recording_into(folder));
-    ASSERT_TRUE(session.wait_for_text("Level: 1", 10000)) << session.screen();
-    session.type("lljj");
-    settled_screen(session);
+    const std::filesystem::path folder = start_recorded_game(session, "lljj");
     session.hang_up();
     const std::filesystem::path recording = recordings_in(folder).at(0);
     const std::filesystem::path cast = session.folder() / "game.cast";
@@ -252,11 +232,7 @@ TEST(recording_e2e, an_asciicast_holds_the_games_output_with_its_times) {
 
 TEST(recording_e2e, the_viewer_steps_pauses_and_speeds_up_a_playback) {
     terminal_session session;
-    const std::filesystem::path folder = session.folder() / "recordings";
-    session.start(NAMED, recording_into(folder));
-    ASSERT_TRUE(session.wait_for_text("Level: 1", 10000)) << session.screen();
-    session.type("lljjhh");
-    settled_screen(session);
+    const std::filesystem::path folder = start_recorded_game(session, "lljjhh");
     session.hang_up();
     // A minute between keys: only the viewer's keys move the playback on.
     std::string slow;
@@ -270,19 +246,19 @@ TEST(recording_e2e, the_viewer_steps_pauses_and_speeds_up_a_playback) {
     };
     session.start({"--replay", recording.string()});
     ASSERT_TRUE(session.wait_for_text("Level: 1")) << session.screen();
-    EXPECT_EQ(trimmed(settled_screen(session)), screen_after(0));
+    EXPECT_EQ(trimmed(session.settled_screen()), screen_after(0));
     session.type(".");
-    EXPECT_EQ(trimmed(settled_screen(session)), screen_after(1));
+    EXPECT_EQ(trimmed(session.settled_screen()), screen_after(1));
     session.type(".");
-    EXPECT_EQ(trimmed(settled_screen(session)), screen_after(2));
+    EXPECT_EQ(trimmed(session.settled_screen()), screen_after(2));
     // Going on at 64 times the pace: a key a second or so.
     session.type(" ++++++");
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-    std::string moved_on = trimmed(settled_screen(session));
+    std::string moved_on = trimmed(session.settled_screen());
     EXPECT_NE(moved_on, screen_after(2));
     // Paused, it stays.
     session.type(" ");
-    std::string paused = trimmed(settled_screen(session));
+    std::string paused = trimmed(session.settled_screen());
     std::this_thread::sleep_for(std::chrono::milliseconds(2000));
     EXPECT_EQ(trimmed(session.screen()), paused);
     session.type("q");
@@ -298,11 +274,7 @@ struct damaged_row {
 
 TEST(recording_e2e, a_damaged_recording_is_refused_with_its_reason_and_nothing_is_written) {
     terminal_session session;
-    const std::filesystem::path folder = session.folder() / "recordings";
-    session.start(NAMED, recording_into(folder));
-    ASSERT_TRUE(session.wait_for_text("Level: 1", 10000)) << session.screen();
-    session.type("lljj");
-    settled_screen(session);
+    const std::filesystem::path folder = start_recorded_game(session, "lljj");
     session.hang_up();
     const std::string sound = file_text(recordings_in(folder).at(0));
     auto replaced = [&](const std::string& from, const std::string& to) {
