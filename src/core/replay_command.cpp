@@ -44,7 +44,7 @@ struct viewer_state {
     bool paused = false;
 };
 
-char shown_path[256];
+std::string shown_path;
 int recording_fd = -1;
 viewer_state viewer;
 int capture_fd = -1;
@@ -52,8 +52,15 @@ off_t captured = 0;
 asciicast_writer cast;
 
 [[noreturn]] void refuse(const std::string& why) {
-    std::fprintf(stderr, "grolt: %s: %s\n", shown_path, why.c_str());
+    std::fprintf(stderr, "grolt: %s: %s\n", shown_path.c_str(), why.c_str());
     end_process(1);
+}
+
+// A path from the command line, as a message may show it.
+std::string printable(const char* path) {
+    char shown[256];
+    copy_printable_text(shown, path, sizeof shown);
+    return shown;
 }
 
 [[noreturn]] void usage() {
@@ -253,7 +260,7 @@ private:
         temporary = std::string(request.asciicast) + ".partial";
         unlink(temporary.c_str());
         if (capture_fd < 0 || !cast.open(temporary.c_str(), header.cols, header.lines, header.start_time))
-            refuse(std::string(request.asciicast) + ": " + std::strerror(errno));
+            refuse(printable(request.asciicast) + ": " + std::strerror(errno));
         hooks.before_input = capture_before_input;
     }
     std::string fault;
@@ -273,9 +280,9 @@ private:
     }
     if (request.asciicast != nullptr) {
         bool written = cast.close();
-        if (fault.empty() && !written) fault = std::string(request.asciicast) + ": " + std::strerror(errno);
+        if (fault.empty() && !written) fault = printable(request.asciicast) + ": " + std::strerror(errno);
         if (fault.empty() && rename(temporary.c_str(), request.asciicast) != 0)
-            fault = std::string(request.asciicast) + ": " + std::strerror(errno);
+            fault = printable(request.asciicast) + ": " + std::strerror(errno);
         if (!fault.empty()) unlink(temporary.c_str());
     }
     if (!fault.empty()) refuse(fault);
@@ -316,7 +323,7 @@ private:
 
 void replay_command(int argc, char** argv) {
     replay_request request = parse_request(argc, argv);
-    copy_printable_text(shown_path, request.path, sizeof shown_path);
+    shown_path = printable(request.path);
     recording_fd = open(request.path, O_RDONLY | O_CLOEXEC);
     if (recording_fd < 0) refuse(std::strerror(errno));
     recording_reader reader;
