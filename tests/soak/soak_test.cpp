@@ -3,7 +3,9 @@
 // games of four the player is kept alive to use up all the keys: in one of
 // those the game starts deep down among the stronger monsters, and in another
 // the monsters with special attacks keep coming at a player who carries loose
-// magic for the thieves and wears a ring.
+// magic for the thieves and wears a ring. Every game is recorded, and then
+// played back from its recording in a fresh state: the playback must end on
+// the game's screen and its whole state, so each game checks determinism.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -13,18 +15,18 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
 
 #include "core/command_loop.h"
-#include "core/playback.h"
 #include "core/entity_list.h"
 #include "core/file_paths.h"
 #include "core/game_state.h"
+#include "core/playback.h"
 #include "core/process_exit.h"
 #include "core/scheduler.h"
 #include "core/startup.h"
