@@ -12,6 +12,7 @@ namespace {
 constexpr const char* USAGE_TEXT =
     "Usage: grolt [-s | -r | FILE | -u NAME WORD | -n NAME WORD]\n"
     "       grolt \"\" [ARGUMENT...]\n"
+    "       grolt --replay FILE [--follow] [--screen [N]] [--asciicast OUT]\n"
     "       grolt --help | --version\n"
     "\n"
     "  grolt               start a new game\n"
@@ -23,9 +24,17 @@ constexpr const char* USAGE_TEXT =
     "                      save file of that name)\n"
     "  grolt \"\" ...        ask for the wizard's password, then go on with the\n"
     "                      arguments that follow\n"
+    "  grolt --replay FILE  play the recording FILE back at its pace (+ and - change\n"
+    "                      the speed, space pauses, . steps one key, q leaves)\n"
+    "  grolt --replay FILE --follow  the same, going on while the game is played\n"
+    "  grolt --replay FILE --screen [N]  print the screen after key N (default:\n"
+    "                      the last) without a terminal\n"
+    "  grolt --replay FILE --asciicast OUT  write the playback to OUT as an\n"
+    "                      asciicast\n"
     "  grolt --help        show this text\n"
     "  grolt --version     show the version\n"
     "\n"
+    "With GROLT_RECORD set to a folder, each game is recorded there.\n"
     "In the game, ? lists the commands; the manual page grolt(6) tells the rest.\n";
 
 }  // namespace

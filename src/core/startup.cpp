@@ -10,7 +10,9 @@
 #include "core/command_loop.h"
 #include "core/file_paths.h"
 #include "core/game_state.h"
+#include "core/playback.h"
 #include "core/process_exit.h"
+#include "core/replay_command.h"
 #include "core/random.h"
 #include "core/scheduler.h"
 #include "core/text.h"
@@ -26,10 +28,12 @@
 #include "monsters/pursuit.h"
 #include "persistence/endings.h"
 #include "persistence/options.h"
+#include "persistence/recorder.h"
 #include "persistence/save_game.h"
 #include "persistence/scramble.h"
 #include "persistence/score_list.h"
 #include "platform/platform_services.h"
+#include "platform/playback_switch.h"
 #include "platform/signals.h"
 #include "wizard/password_hash.h"
 
@@ -101,6 +105,7 @@ void start_standing_timers() {
 }
 
 void start_game(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "--replay") == 0) replay_command(argc, argv);
     if (argc == 2) answer_information_request(argv[1]);
     game.player_name[0] = '\0';
     settle_scramble_key();
@@ -171,13 +176,15 @@ void start_game(int argc, char** argv) {
     if (game.player_name[0] == '\0' || std::strcmp(game.player_name, "dosuser") == 0) ask_name_on_screen();
 
     set_up_terminal();
+    prepare_recording();
     build_level();
     start_standing_timers();
     play_game();
 }
 
 void set_up_terminal() {
-    set_screen_size(terminal_lines(), terminal_cols());
+    // A playback keeps the recorded size, in a terminal that may be larger.
+    if (!playback_running()) set_screen_size(terminal_lines(), terminal_cols());
     attach_game_signals({quit_game, quiet_exit, emergency_save, restore_terminal_from_handler});
     set_cbreak_noecho();
     create_overlay_window();
@@ -201,13 +208,18 @@ void resume_restored_game() {
 void play_game(bool resumed) {
     char name_copy[NAME_SIZE];
     copy_text(name_copy, game.player_name, NAME_SIZE);
-    if (line_speed() < 1200) {
-        game.terse = true;
-        game.jump = true;
-    }
-    if (const char* options = std::getenv("GROLTOPTS")) {
-        parse_options(options);
-        if (std::strcmp(game.player_name, "?") == 0) copy_text(game.player_name, name_copy, NAME_SIZE);
+    if (playback_running()) {
+        take_recorded_options();
+    } else {
+        if (line_speed() < 1200) {
+            game.terse = true;
+            game.jump = true;
+        }
+        if (const char* options = std::getenv("GROLTOPTS")) {
+            parse_options(options);
+            if (std::strcmp(game.player_name, "?") == 0) copy_text(game.player_name, name_copy, NAME_SIZE);
+        }
+        start_recording(resumed);
     }
     game.previous_pos = game.player.creature.location;
     game.previous_room = room_at(game.player.creature.location);

@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "core/process_exit.h"
+#include "platform/input_points.h"
 #include "platform/signals.h"
 
 namespace {
@@ -234,9 +235,17 @@ void forget_sequence(sequence& seq, window_id w) {
     held_count = 0;
 }
 
+// A playback hands over the keys its recording holds, already translated.
+int supplied_key(window_id w) {
+    act_on_pending_interrupt(interrupt_place::key_read);
+    refresh_as_a_read_would(w);
+    return static_cast<int>(supplied_input(input_point::key, static_cast<int>(w))) & 0x7f;
+}
+
 }  // namespace
 
 int read_key(window_id w) {
+    if (input_supplied()) return supplied_key(w);
     look_up_named_keys();
     sequence seq;
     int failed_reads = 0;
@@ -249,9 +258,9 @@ int read_key(window_id w) {
         // The signal handlers only record; the main flow acts here, between
         // keys rather than inside an escape sequence.
         if (seq.state == SEQ_NORMAL) {
-            act_on_pending_interrupt();
+            act_on_pending_interrupt(interrupt_place::key_read);
             suspend_on_request(w);
-            fit_screen_to_terminal(w);
+            if (fit_screen_to_terminal(w)) note_input(input_point::pause, 0);
         }
         key = read_raw_key(w);
         if (key == READ_INTERRUPTED) continue;
@@ -273,6 +282,7 @@ int read_key(window_id w) {
     }
     if (seq.no_delay_on) set_no_delay(false, w);
     held_count = 0;
+    note_input(input_point::key, key & 0x7f);
     return key & 0x7f;
 }
 

@@ -147,6 +147,11 @@ int read_raw_key(window_id w) {
     return key == ERR ? -1 : key;
 }
 
+void refresh_as_a_read_would(window_id w) {
+    WINDOW* window = win(w);
+    if (is_wintouched(window) || (window->_flags & _HASMOVED) != 0) wrefresh(window);
+}
+
 void on_input_exhausted(void (*handler)()) { input_exhausted = handler; }
 
 void set_no_delay(bool on, window_id w) { nodelay(win(w), on ? TRUE : FALSE); }
@@ -361,13 +366,14 @@ void suspend_on_request(window_id w) {
     repaint(w);
 }
 
-void fit_screen_to_terminal(window_id w) {
-    if (!take_window_size_change()) return;
+bool fit_screen_to_terminal(window_id w) {
+    if (!take_window_size_change()) return false;
     int height = capped_lines;
     int width = capped_cols;
-    if (terminal_size_now(height, width) && !terminal_holds_game(height, width) && !pause_while_too_small(height, width))
-        return;
+    bool paused = terminal_size_now(height, width) && !terminal_holds_game(height, width);
+    if (paused && !pause_while_too_small(height, width)) return true;
     repaint(w);
+    return paused;
 }
 
 void resume_screen() {

@@ -47,11 +47,14 @@ bool is_kill_key(int key);
 // or READ_INTERRUPTED when a signal cut the wait short.
 constexpr int READ_INTERRUPTED = -2;
 int read_raw_key(window_id w = window_id::main);
+// The refresh a key read makes first, for a playback that takes its keys
+// from a recording instead of the terminal.
+void refresh_as_a_read_would(window_id w);
 // After a change of the terminal's size: while the terminal is smaller than
 // the game's screen, a notice is shown and the game waits (keys typed then
 // are dropped); then window `w` is painted again in full. The game's size
-// never changes.
-void fit_screen_to_terminal(window_id w);
+// never changes. True when the game had to wait.
+bool fit_screen_to_terminal(window_id w);
 // After the suspend key: puts the screen away, stops the game until the shell
 // continues it, and paints window `w` again.
 void suspend_on_request(window_id w);

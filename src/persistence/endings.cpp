@@ -11,6 +11,7 @@
 #include "items/item_names.h"
 #include "persistence/sale_worth.h"
 #include "persistence/score_list.h"
+#include "platform/input_points.h"
 #include "platform/signals.h"
 
 namespace {
@@ -131,7 +132,7 @@ void death(char cause) {
     set_interrupt_mode(interrupt_mode::ignored);
     game.gold_carried -= game.gold_carried / 10;
     set_interrupt_mode(interrupt_mode::quiet_exit);
-    std::time_t now = std::time(nullptr);
+    std::time_t now = game_clock_now();
     std::tm today{};
     localtime_r(&now, &today);
     draw_tombstone(cause, today);

@@ -16,6 +16,8 @@
 #include "display/prompts.h"
 #include "display/screen.h"
 #include "persistence/scramble.h"
+#include "platform/input_points.h"
+#include "platform/playback_switch.h"
 
 namespace {
 
@@ -192,14 +194,22 @@ void read_options_file() {
     close(fd);
 }
 
-void save_options_file() {
+namespace {
+
+// A name that begins with a blank or "!" is not kept.
+void forget_marked_name() {
+    if (game.player_name[0] == ' ' || game.player_name[0] == '!') game.player_name[0] = '\0';
+}
+
+// The switches, the name and the fruit, as the options file keeps them.
+options_outcome write_options_file() {
     int fd = open(options_file_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     // A new account may have no settings folder yet; make it rather than lose
     // the options without a word.
     if (fd < 0 && errno == ENOENT && make_options_folder())
         fd = open(options_file_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return;
-    if (game.player_name[0] == ' ' || game.player_name[0] == '!') game.player_name[0] = '\0';
+    if (fd < 0) return OPTIONS_UNOPENED;
+    forget_marked_name();
     bool written = true;
     for (int index = OPT_TERSE; index <= OPT_PASSGO; ++index) {
         uint8_t flag = *switch_value(index) ? 1 : 0;
@@ -208,7 +218,19 @@ void save_options_file() {
     written = write_field(fd, game.player_name, NAME_SIZE) && written;
     written = write_field(fd, game.fruit_name, NAME_SIZE) && written;
     written = close(fd) == 0 && written;
-    show_message(written ? "you save the current options in a file" : "the options file could not be written");
+    return written ? OPTIONS_WRITTEN : OPTIONS_FAILED;
+}
+
+}  // namespace
+
+void save_options_file() {
+    // A playback writes no file: it takes what the recorded game's write did.
+    int outcome = outside_outcome(input_point::options_written,
+                                  playback_running() ? OPTIONS_UNOPENED : write_options_file());
+    if (outcome == OPTIONS_UNOPENED) return;
+    if (playback_running()) forget_marked_name();
+    show_message(outcome == OPTIONS_WRITTEN ? "you save the current options in a file"
+                                            : "the options file could not be written");
 }
 
 void parse_options(const char* text) {

@@ -20,7 +20,9 @@
 #include "persistence/save_bytes.h"
 #include "persistence/save_state.h"
 #include "persistence/score_list.h"
+#include "platform/input_points.h"
 #include "platform/platform_services.h"
+#include "platform/playback_switch.h"
 
 namespace {
 
@@ -31,6 +33,7 @@ static_assert(sizeof IDENTIFICATION == 35);
 constexpr std::size_t IMAGE_CAPACITY = 1 << 20;
 uint8_t image[IMAGE_CAPACITY];
 uint8_t file_bytes[IMAGE_CAPACITY];
+std::size_t file_size = 0;
 
 constexpr const char* TEMPORARY_SUFFIX = ".saving";
 char temporary_path[SAVE_PATH_SIZE + 8];
@@ -172,6 +175,8 @@ const uint8_t* save_image(int identity_fd, std::size_t& size) {
 }
 
 bool write_save_file(const char* path) {
+    // A playback leaves no file behind; its outcome is the recorded one.
+    if (playback_running()) return true;
     if (path[0] == '\0') {
         errno = ENOENT;
         return false;
@@ -221,7 +226,7 @@ bool save_command() {
             }
         }
         offer_current = true;
-        if (file_exists(chosen)) {
+        if (outside_outcome(input_point::file_found, file_exists(chosen) ? 1 : 0) != 0) {
             int answer = ask_yes_no("File exists.  Do you wish to overwrite it?", "Please answer Y or N");
             if (answer == ESCAPE) {
                 show_message("");
@@ -238,12 +243,13 @@ bool save_command() {
         refresh_window();
         // The game ends after a save without posting a score; a save that
         // failed keeps the score file for the game that goes on.
-        if (write_save_file(path)) {
+        int failure = outside_outcome(input_point::save_written, write_save_file(path) ? 0 : errno);
+        if (failure == 0) {
             close_score_file();
             return true;
         }
         msg_column = 0;
-        show_message("%s", std::strerror(errno));
+        show_message("%s", std::strerror(failure));
         // A name that failed is asked for again, not offered.
         offer_current = false;
     }
@@ -292,6 +298,11 @@ bool restore_from_image(const uint8_t* data, std::size_t size, bool linked) {
     return true;
 }
 
+const uint8_t* restored_file_bytes(std::size_t& size) {
+    size = file_size;
+    return file_bytes;
+}
+
 bool restore_game(const char* path) {
     int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -315,6 +326,7 @@ bool restore_game(const char* path) {
         size += static_cast<std::size_t>(got);
     }
     close(fd);
+    file_size = size;
     if (!restore_from_image(file_bytes, size, linked)) return false;
     if (!game.wizard_mode && unlink(path) != 0) {
         print_restore_message("Cannot unlink file\n");

@@ -22,6 +22,9 @@ bool restore_game(const char* path);
 // identity fields are those of `identity_fd`'s file (-1 for none). Null
 // when the state does not fit the buffer.
 const uint8_t* save_image(int identity_fd, std::size_t& size);
+// The bytes of the file the last restore_game read: a recording of the
+// restored game starts with them.
+const uint8_t* restored_file_bytes(std::size_t& size);
 // Reads a file image as restore_game does after the file is open: false
 // when it cannot be restored.
 bool restore_from_image(const uint8_t* data, std::size_t size, bool linked);

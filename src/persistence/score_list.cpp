@@ -11,6 +11,7 @@
 #include "items/item_names.h"
 #include "persistence/score_lock.h"
 #include "platform/platform_services.h"
+#include "platform/playback_switch.h"
 #include "platform/signals.h"
 
 namespace {
@@ -159,6 +160,8 @@ void report_unwritten() { std::printf("The score file could not be written.\n");
 }  // namespace
 
 void open_score_file() {
+    // A playback ends without the list: there is nothing to enter or show.
+    if (playback_running()) return;
     score_fd = open(SCORE_FILE_NAME, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
 }
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "core/game_state.h"
+#include "platform/input_points.h"
 #include "platform/platform_services.h"
 
 namespace {
@@ -43,8 +44,10 @@ bool wants_to_wait_longer() {
     std::printf("for it to become free so your score can get posted?\n");
     std::printf("If so, type \"y\"\n");
     std::fflush(stdout);
-    if (std::fgets(game.scratch_text, sizeof game.scratch_text, stdin) == nullptr) return false;
-    return game.scratch_text[0] == 'y';
+    bool waits = std::fgets(game.scratch_text, sizeof game.scratch_text, stdin) != nullptr &&
+                 game.scratch_text[0] == 'y';
+    note_input(input_point::busy_answer, waits ? 1 : 0);
+    return waits;
 }
 
 // Tries a few times, then deals with a lock that stays: a stale one is

@@ -1,5 +1,7 @@
 #include "platform/platform_services.h"
 
+#include "platform/playback_switch.h"
+
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/wait.h>
@@ -275,6 +277,7 @@ const char* shell_path() {
 }
 
 bool run_shell() {
+    if (playback_running()) return true;
     const char* program = shell_path();
     int report[2];
     if (pipe2(report, O_CLOEXEC) == -1) return false;

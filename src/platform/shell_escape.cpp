@@ -4,6 +4,7 @@
 
 #include "core/game_state.h"
 #include "display/screen.h"
+#include "platform/input_points.h"
 #include "platform/platform_services.h"
 
 void shell_escape() {
@@ -14,6 +15,11 @@ void shell_escape() {
     game.command_took_time = false;
     // A shell that cannot be started simply brings the player back.
     run_shell();
+    // A playback waits here for the recorded shell to end.
+    if (input_supplied())
+        supplied_input(input_point::shell_return, 0);
+    else
+        note_input(input_point::shell_return, 0);
     resume_screen();
     game.shell_active = false;
 }

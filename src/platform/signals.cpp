@@ -143,8 +143,16 @@ void attach_game_signals(const signal_actions& given) {
 }
 
 bool interrupt_pending() { return interrupt_waiting != 0; }
+void forget_pending_interrupt() { interrupt_waiting = 0; }
 
-void act_on_pending_interrupt() {
+void act_on_pending_interrupt(interrupt_place where) {
+    const int place = static_cast<int>(where);
+    if (input_supplied()) {
+        interrupt_waiting = supplied_input(input_point::interrupt_check, place) != 0 ? 1 : 0;
+    } else {
+        note_input(input_point::interrupt_check, place);
+        if (interrupt_waiting != 0) note_input(input_point::interrupt, place);
+    }
     if (interrupt_waiting == 0) return;
     interrupt_waiting = 0;
     if (acting_on_interrupt) return;

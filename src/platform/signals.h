@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "platform/input_points.h"
+
 enum class interrupt_mode : uint8_t {
     quit_dialogue,  // while playing: the quit question
     quiet_exit,     // while an ending is on the screen: leave at once, status 0
@@ -41,10 +43,12 @@ void attach_game_signals(const signal_actions& actions);
 
 // Whether an interrupt has come that the main flow has not acted on.
 bool interrupt_pending();
+// Drops an interrupt not yet acted on (one that came before a playback).
+void forget_pending_interrupt();
 // Acts on a pending interrupt as the mode says; called at safe points of the
 // main flow. An interrupt that comes while the quit question is already up
-// is dropped.
-void act_on_pending_interrupt();
+// is dropped. A recording notes each check; a playback decides it.
+void act_on_pending_interrupt(interrupt_place where = interrupt_place::between_turns);
 
 // Window-size changes are recorded instead of left to the curses library,
 // which would cut the screen the game reads back.

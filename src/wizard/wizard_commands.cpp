@@ -22,6 +22,7 @@
 #include "items/item_tables.h"
 #include "items/pack.h"
 #include "items/potions.h"
+#include "platform/input_points.h"
 #include "wizard/password_hash.h"
 
 namespace {
@@ -117,6 +118,26 @@ void change_level(int step) {
     build_level();
 }
 
+bool typed_password_is_right() {
+    char typed[PASSWORD_LENGTH + 1] = {};
+    int length = 0;
+    int key = read_char();
+    if (key == '\n') return false;
+    for (; key != '\n' && key != '\r' && key != ESCAPE; key = read_char()) {
+        if (is_kill_key(key))
+            length = 0;
+        else if (is_erase_key(key))
+            length = length > 0 ? length - 1 : 0;
+        else if (length < PASSWORD_LENGTH)
+            typed[length++] = static_cast<char>(key);
+    }
+    typed[length] = '\0';
+    bool right = length > 0 && wizard_password_matches(typed);
+    // The typed password does not stay behind in memory.
+    explicit_bzero(typed, sizeof typed);
+    return right;
+}
+
 }  // namespace
 
 void toggle_wizard_mode() {
@@ -139,23 +160,12 @@ void toggle_wizard_mode() {
 bool ask_wizard_password() {
     show_message("wizard's Password:");
     msg_column = 0;
-    char typed[PASSWORD_LENGTH + 1] = {};
-    int length = 0;
-    int key = read_char();
-    if (key == '\n') return false;
-    for (; key != '\n' && key != '\r' && key != ESCAPE; key = read_char()) {
-        if (is_kill_key(key))
-            length = 0;
-        else if (is_erase_key(key))
-            length = length > 0 ? length - 1 : 0;
-        else if (length < PASSWORD_LENGTH)
-            typed[length++] = static_cast<char>(key);
-    }
-    typed[length] = '\0';
-    bool right = length > 0 && wizard_password_matches(typed);
-    // The typed password does not stay behind in memory.
-    explicit_bzero(typed, sizeof typed);
-    return right;
+    // A recording keeps no password: its keys are masked, and only whether
+    // it was right is recorded.
+    note_input(input_point::secret_typing, 1);
+    bool right = typed_password_is_right();
+    note_input(input_point::secret_typing, 0);
+    return outside_outcome(input_point::password_checked, right ? 1 : 0) != 0;
 }
 
 void create_item() {

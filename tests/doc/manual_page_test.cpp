@@ -139,7 +139,8 @@ TEST(manual_page, describes_the_same_command_line_as_the_usage_text) {
         if (usage.rfind("  grolt ", 0) == 0) forms.push_back(usage.substr(8, usage.find("  ", 8) - 8));
     EXPECT_EQ(command_line_words(section_tags("OPTIONS")), command_line_words(forms));
     EXPECT_EQ(command_line_words(forms),
-              (std::set<std::string>{"-u", "-n", "-s", "-r", "FILE", "NAME", "WORD", "\"\"", "--help", "--version"}));
+              (std::set<std::string>{"-u", "-n", "-s", "-r", "FILE", "NAME", "WORD", "\"\"", "--help", "--version",
+                                    "--replay", "--follow", "--screen", "--asciicast", "OUT"}));
 }
 
 }  // namespace

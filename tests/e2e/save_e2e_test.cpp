@@ -11,31 +11,19 @@ const std::vector<std::string> NAMED = {"-n", "Ede", "x"};
 const std::string BEFORE = "llljjj s hhh kk ";
 const std::string AFTER = "jjjlll s kkk hh ";
 
-// The screen once the game has worked through the keys typed so far.
-std::string settled_screen(terminal_session& session) {
-    std::string last = session.screen();
-    for (int i = 0; i < 40; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        std::string now = session.screen();
-        if (now == last) return now;
-        last = now;
-    }
-    return last;
-}
-
 // A new game of the seed, the first keys typed and worked through.
 void start_and_play_before(terminal_session& session) {
     session.start(NAMED, SEEDED);
     EXPECT_TRUE(session.wait_for_text("Level: 1", 10000)) << session.screen();
     session.type(BEFORE);
-    settled_screen(session);
+    session.settled_screen();
 }
 
 std::string never_saved_screen() {
     terminal_session session;
     start_and_play_before(session);
     session.type(AFTER);
-    return settled_screen(session);
+    return session.settled_screen();
 }
 
 std::string restored_screen(terminal_session& session) {
@@ -44,7 +32,7 @@ std::string restored_screen(terminal_session& session) {
     EXPECT_TRUE(session.wait_for_text("File name: " + save.string())) << session.screen();
     EXPECT_FALSE(std::filesystem::exists(save)) << "a restored game's file is deleted";
     session.type(AFTER);
-    return settled_screen(session);
+    return session.settled_screen();
 }
 
 TEST(save_e2e, saved_with_s_and_restored_the_game_goes_on_as_never_saved) {

@@ -100,6 +100,18 @@ public:
         return file_text(path);
     }
 
+    // The screen once the game has worked through the keys typed so far.
+    std::string settled_screen() {
+        std::string last = screen();
+        for (int i = 0; i < 40; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            std::string now = screen();
+            if (now == last) return now;
+            last = now;
+        }
+        return last;
+    }
+
     bool wait_for_text(const std::string& text, int timeout_ms = 8000) {
         return poll(timeout_ms, [&] { return screen().find(text) != std::string::npos; });
     }

@@ -3,7 +3,9 @@
 // games of four the player is kept alive to use up all the keys: in one of
 // those the game starts deep down among the stronger monsters, and in another
 // the monsters with special attacks keep coming at a player who carries loose
-// magic for the thieves and wears a ring.
+// magic for the thieves and wears a ring. Every game is recorded, and then
+// played back from its recording in a fresh state: the playback must end on
+// the game's screen and its whole state, so each game checks determinism.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -12,7 +14,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +26,7 @@
 #include "core/entity_list.h"
 #include "core/file_paths.h"
 #include "core/game_state.h"
+#include "core/playback.h"
 #include "core/process_exit.h"
 #include "core/scheduler.h"
 #include "core/startup.h"
@@ -37,8 +42,11 @@
 #include "monsters/monster_creation.h"
 #include "monsters/pursuit.h"
 #include "persistence/options.h"
+#include "persistence/recorder.h"
+#include "persistence/recording_format.h"
 #include "persistence/save_blocks.h"
 #include "persistence/save_game.h"
+#include "platform/input_points.h"
 #include "platform/signals.h"
 #include "support/game_fixture.h"
 
@@ -428,12 +436,54 @@ void send_assailant(std::mt19937& generator) {
     return state_is_sound();
 }
 
+// What a game left behind: its screen and its whole state, as its save
+// would hold it.
+struct game_outcome {
+    std::string screen;
+    std::vector<uint8_t> state;
+    bool ended = false;
+};
+
+std::vector<uint8_t> state_image() {
+    std::size_t size = 0;
+    const uint8_t* image = save_image(-1, size);
+    return image == nullptr ? std::vector<uint8_t>{} : std::vector<uint8_t>(image, image + size);
+}
+
+// The recording as its game wrote it so far reads back whole: every line
+// complete and sound, one key line for each key the game has read.
+::testing::AssertionResult recording_is_sound(const std::string& path, int keys_read) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    recording_reader reader;
+    const std::string text = bytes.str();
+    reader.add_bytes(text.data(), text.size());
+    recording_header header;
+    if (reader.read_header(header) != read_result::done)
+        return ::testing::AssertionFailure() << "the recording's header: " << reader.reason();
+    input_record record;
+    read_result result;
+    while ((result = reader.read_record(record)) == read_result::done) {
+    }
+    if (result == read_result::damaged) return ::testing::AssertionFailure() << reader.reason();
+    if (!reader.at_line_end()) return ::testing::AssertionFailure() << "the recording ends inside a line";
+    if (reader.keys_read() != keys_read)
+        return ::testing::AssertionFailure() << reader.keys_read() << " keys recorded of " << keys_read << " read";
+    return ::testing::AssertionSuccess();
+}
+
+// Counts the keys the game reads, beside the recorder.
+int keys_heard = 0;
+void (*recorder_listener)(input_point, int) = nullptr;
+
 class soak_test : public game_fixture, public ::testing::WithParamInterface<int> {
 protected:
     // Plays until the keys run out, the game ends or the turn limit is met;
-    // true when the game was still going at the end.
+    // true when the game was still going at the end. A replay takes its
+    // keys and interrupts from the recording being played back instead.
     bool play_one_game(int32_t dungeon_number, game_kind kind, int start_depth, const std::string& keys,
-                       std::mt19937& generator) {
+                       std::mt19937& generator, bool replaying = false) {
         // The game's own handlers, so that an interrupt takes the real road:
         // recorded by the handler, acted on by the main flow.
         attach_game_signals({quit_game, quiet_exit, emergency_save, restore_terminal_from_handler});
@@ -450,31 +500,89 @@ protected:
         }
         std::mt19937 assailants(static_cast<std::mt19937::result_type>(dungeon_number));
         if (kind == game_kind::hardy_beset) give_thieves_something();
-        terminal.type(keys);
+        if (!replaying) {
+            terminal.type(keys);
+            keys_heard = 0;
+            std::filesystem::remove(recording_path);
+            EXPECT_TRUE(record_to_file(recording_path.c_str(), header_of_game(false))) << std::strerror(errno);
+            recorder_listener = current_input_listener();
+            listen_to_input(count_keys_and_record);
+        }
         try {
             for (int turn = 0; turn < TURNS_PER_GAME; ++turn) {
                 if (kind != game_kind::plain) keep_alive();
-                if (kind == game_kind::plain && interrupt_chance(generator) == 1) std::raise(SIGINT);
+                if (!replaying && kind == game_kind::plain && interrupt_chance(generator) == 1) std::raise(SIGINT);
                 if (kind == game_kind::hardy_beset && turn % TURNS_BETWEEN_ASSAILANTS == 0) send_assailant(assailants);
                 use_tally::snapshot before = use_tally::take();
                 run_command();
                 // What a thief takes would pass for a potion drunk or a scroll read.
-                if (kind != game_kind::hardy_beset) uses.note(before);
+                if (!replaying && kind != game_kind::hardy_beset) uses.note(before);
                 if (HasFatalFailure()) return false;
                 EXPECT_TRUE(state_is_sound()) << "dungeon " << dungeon_number << " turn " << turn;
                 if (turn % SAVE_EVERY == SAVE_EVERY - 1) {
                     EXPECT_TRUE(save_and_restore_in_memory()) << "dungeon " << dungeon_number << " turn " << turn;
+                    if (!replaying) {
+                        EXPECT_TRUE(recording_is_sound(recording_path, keys_heard)) << "dungeon " << dungeon_number;
+                    }
                 }
                 if (HasFailure()) return false;
             }
         } catch (const keys_exhausted&) {
+        } catch (const playback_stop& stop) {
+            EXPECT_FALSE(stop.damaged) << "dungeon " << dungeon_number << ": " << stop.reason;
         } catch (const process_ending& ending) {
-            if (ending.status == 0 && std::filesystem::exists(save_file_path)) {
+            if (!replaying && ending.status == 0 && std::filesystem::exists(save_file_path)) {
                 EXPECT_TRUE(the_save_restores()) << "dungeon " << dungeon_number;
             }
+            outcome_ended = true;
             return false;
         }
         return true;
+    }
+
+    // The recorder's own listener, with a count of the keys beside it.
+    static void count_keys_and_record(input_point point, int value) {
+        if (point == input_point::key) ++keys_heard;
+        if (recorder_listener != nullptr) recorder_listener(point, value);
+    }
+
+    // Plays a game and then its recording, in a fresh state, and checks
+    // that the playback ends on the same screen and the same state.
+    bool play_and_replay(int32_t dungeon_number, game_kind kind, int start_depth, const std::string& keys,
+                         std::mt19937& generator) {
+        outcome_ended = false;
+        bool lasted = play_one_game(dungeon_number, kind, start_depth, keys, generator);
+        listen_to_input(nullptr);
+        stop_recording();
+        if (HasFailure()) return lasted;
+        game_outcome live{terminal.screen(), state_image(), outcome_ended};
+        TearDown();
+        SetUp();
+        std::ifstream in(recording_path, std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        recording_reader reader;
+        reader.add_bytes(bytes.str().data(), bytes.str().size());
+        recording_header header;
+        EXPECT_EQ(reader.read_header(header), read_result::done) << reader.reason();
+        begin_playback(reader, header, playback_hooks{});
+        outcome_ended = false;
+        std::mt19937 unused(0);
+        play_one_game(dungeon_number, kind, start_depth, "", unused, true);
+        if (outcome_ended) {
+            try {
+                check_nothing_left_to_play();
+            } catch (const playback_stop& stop) {
+                ADD_FAILURE() << "dungeon " << dungeon_number << ": " << stop.reason;
+            }
+        }
+        game_outcome replayed{terminal.screen(), state_image(), outcome_ended};
+        end_playback();
+        EXPECT_EQ(replayed.ended, live.ended) << "dungeon " << dungeon_number;
+        EXPECT_EQ(replayed.screen, live.screen) << "dungeon " << dungeon_number;
+        EXPECT_TRUE(replayed.state == live.state) << "dungeon " << dungeon_number << ": the played-back state differs";
+        std::filesystem::remove(recording_path);
+        return lasted;
     }
 
     // A game the random player saved comes back sound, and its file goes.
@@ -486,6 +594,8 @@ protected:
     }
 
     use_tally uses;
+    std::string recording_path;
+    bool outcome_ended = false;
 };
 
 // The random player may save under any name it types: its files go to a
@@ -536,8 +646,9 @@ TEST_P(soak_test, random_players_never_break_the_game) {
         game_kind kind = kind_of_game(i);
         int start_depth = deep_start(generator);
         int key_count = kind == game_kind::plain ? KEYS_PER_GAME : KEYS_PER_HARDY_GAME;
-        bool lasted = play_one_game(batch * GAMES_PER_BATCH + i + 1, kind, start_depth,
-                                    random_keys(generator, choices, key_count), generator);
+        recording_path = folder.file("game.rec");
+        bool lasted = play_and_replay(batch * GAMES_PER_BATCH + i + 1, kind, start_depth,
+                                      random_keys(generator, choices, key_count), generator);
         if (HasFailure()) return;
         if (kind != game_kind::plain) {
             ++hardy_games;

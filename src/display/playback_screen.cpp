@@ -1,0 +1,72 @@
+#include "display/playback_screen.h"
+
+#include <curses.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// Any terminal type would do; this one is on every system with curses.
+constexpr const char* HEADLESS_TERMINAL = "xterm";
+
+std::FILE* headless_output = nullptr;
+std::FILE* headless_input = nullptr;
+
+void close_headless_files() {
+    if (headless_output != nullptr) std::fclose(headless_output);
+    if (headless_input != nullptr) std::fclose(headless_input);
+    headless_output = headless_input = nullptr;
+}
+
+}  // namespace
+
+bool start_headless_screen(int lines, int cols, int output_fd) {
+    close_headless_files();
+    int fd = output_fd >= 0 ? dup(output_fd) : -1;
+    headless_output = fd >= 0 ? fdopen(fd, "w") : std::fopen("/dev/null", "w");
+    headless_input = std::fopen("/dev/null", "r");
+    if (headless_output == nullptr || headless_input == nullptr) {
+        close_headless_files();
+        return false;
+    }
+    // Curses takes the size of a screen that is no terminal from these.
+    setenv("LINES", std::to_string(lines).c_str(), 1);
+    setenv("COLUMNS", std::to_string(cols).c_str(), 1);
+    start_curses_on(HEADLESS_TERMINAL, headless_output, headless_input);
+    if (!curses_active()) {
+        close_headless_files();
+        return false;
+    }
+    return true;
+}
+
+void flush_headless_output() {
+    if (headless_output != nullptr) std::fflush(headless_output);
+}
+
+void close_headless_screen() {
+    if (curses_active()) std::fflush(headless_output);
+    close_curses_screen();
+    close_headless_files();
+}
+
+std::string shown_line(int row) {
+    std::string text;
+    for (int col = 0; col < screen_cols(); ++col) {
+        chtype cell = mvwinch(curscr, row, col);
+        char ch = static_cast<char>(cell & A_CHARTEXT);
+        text += ch >= ' ' && ch <= '~' ? ch : ' ';
+    }
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
+int viewer_key(int timeout_ms) {
+    pollfd waiting{STDIN_FILENO, POLLIN, 0};
+    if (poll(&waiting, 1, timeout_ms) <= 0 || (waiting.revents & POLLIN) == 0) return -1;
+    unsigned char key = 0;
+    return read(STDIN_FILENO, &key, 1) == 1 ? key : -1;
+}

@@ -1,0 +1,22 @@
+// The screen of a playback: curses on no terminal at all when the playback
+// only checks or converts a recording, and the viewer's keys when it is
+// watched.
+#pragma once
+
+#include <string>
+
+#include "display/screen.h"
+
+// Curses on no terminal: a screen of `lines` by `cols` that writes the
+// terminal's bytes to `output_fd` (-1: nowhere). False when curses cannot
+// start so.
+bool start_headless_screen(int lines, int cols, int output_fd);
+void close_headless_screen();
+// Hands on what curses has written to the headless screen's output.
+void flush_headless_output();
+// What the terminal shows on a line, as curses last drew it; trailing blanks
+// dropped.
+std::string shown_line(int row);
+// A key the viewer pressed within `timeout_ms` milliseconds, read from the
+// terminal without curses (so no window is refreshed); -1 when none came.
+int viewer_key(int timeout_ms);

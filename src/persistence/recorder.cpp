@@ -1,0 +1,234 @@
+#include "persistence/recorder.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "core/file_paths.h"
+#include "core/game_state.h"
+#include "display/message_line.h"
+#include "display/screen.h"
+#include "persistence/save_game.h"
+#include "platform/input_points.h"
+#include "platform/playback_switch.h"
+
+namespace {
+
+constexpr std::size_t NAME_PART_LIMIT = 40;
+// Files of the same second and name get a number after them.
+constexpr int SAME_NAME_LIMIT = 100;
+
+int recording_fd = -1;
+std::chrono::steady_clock::time_point last_input;
+// Checks for an interrupt between turns since the last record.
+int32_t checks_since_record = 0;
+// A write that failed is told once, at the next point where a message may
+// be shown.
+bool failure_to_tell = false;
+int failure_errno = 0;
+
+void tell_failure(int error) {
+    msg_column = 0;
+    show_message("the recording cannot be written: %s", std::strerror(error));
+}
+
+uint32_t milliseconds_since_last_input() {
+    auto now = std::chrono::steady_clock::now();
+    auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(now - last_input).count();
+    last_input = now;
+    return static_cast<uint32_t>(gap < 0 ? 0 : gap > LONGEST_DELAY_MS ? LONGEST_DELAY_MS : gap);
+}
+
+bool write_text(const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        ssize_t written = write(recording_fd, text.data() + done, text.size() - done);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            if (written == 0) errno = EIO;
+            return false;
+        }
+        done += static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+// Inputs taken before the recording's file is made (while the first level
+// is built) wait here for the header.
+std::string early_records;
+bool started_early = false;
+
+void write_record(record_kind kind, int value) {
+    input_record record;
+    record.kind = kind;
+    record.delay_ms = milliseconds_since_last_input();
+    record.value = value;
+    record.checks = checks_since_record;
+    checks_since_record = 0;
+    if (recording_fd < 0) {
+        early_records += record_line(record);
+        return;
+    }
+    if (write_text(record_line(record))) return;
+    failure_errno = errno;
+    failure_to_tell = true;
+    stop_recording();
+}
+
+// While a password is typed its keys are kept only as MASKED_KEY; the keys
+// that end the typing, or open the quit dialogue, stay what they were.
+// The answer to a quit question asked in the middle is no part of the
+// password either.
+bool typing_secret = false;
+bool answer_to_come = false;
+
+int kept_form(int key) {
+    constexpr int ESCAPE_KEY = 27;
+    bool opens_question = key == 0 || key == 3;
+    bool kept = opens_question || answer_to_come || key == '\n' || key == '\r' || key == ESCAPE_KEY;
+    answer_to_come = opens_question;
+    return typing_secret && !kept ? MASKED_KEY : key;
+}
+
+void hear_input(input_point point, int value) {
+    switch (point) {
+        case input_point::key: write_record(record_kind::key, kept_form(value)); break;
+        case input_point::secret_typing: typing_secret = value != 0; break;
+        case input_point::password_checked: write_record(record_kind::password_checked, value); break;
+        case input_point::interrupt_check:
+            if (value == static_cast<int>(interrupt_place::between_turns)) ++checks_since_record;
+            break;
+        case input_point::interrupt:
+            answer_to_come = true;
+            write_record(record_kind::interrupt, value);
+            break;
+        case input_point::pause: write_record(record_kind::pause, value); break;
+        case input_point::busy_answer: write_record(record_kind::busy_answer, value); break;
+        case input_point::shell_return: write_record(record_kind::shell_return, value); break;
+        case input_point::file_found: write_record(record_kind::file_found, value); break;
+        case input_point::save_written: write_record(record_kind::save_written, value); break;
+        case input_point::options_written: write_record(record_kind::options_written, value); break;
+        case input_point::clock: break;
+    }
+}
+
+// The listener after a failed write: it tells the player between turns.
+void hear_after_failure(input_point point, int value) {
+    if (point != input_point::interrupt_check || value != static_cast<int>(interrupt_place::between_turns)) return;
+    listen_to_input(nullptr);
+    failure_to_tell = false;
+    tell_failure(failure_errno);
+}
+
+bool name_character_kept(char ch, bool first) {
+    if (ch == '.') return !first;
+    return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '-' || ch == '_';
+}
+
+// The folder GROLT_RECORD names; null for no recording.
+const char* recording_folder() {
+    const char* folder = std::getenv("GROLT_RECORD");
+    if (playback_running() || folder == nullptr || folder[0] == '\0' || std::strcmp(folder, "-") == 0) return nullptr;
+    return folder;
+}
+
+void listen_from_now() {
+    early_records.clear();
+    last_input = std::chrono::steady_clock::now();
+    checks_since_record = 0;
+    listen_to_input(hear_input);
+}
+
+}  // namespace
+
+recording_header header_of_game(bool restored) {
+    recording_header header;
+    header.version = VERSION_TEXT;
+    header.dungeon_number = game.dungeon_number;
+    header.lines = screen_lines();
+    header.cols = screen_cols();
+    header.player_name = game.player_name;
+    header.fruit_name = game.fruit_name;
+    header.save_path = save_file_path;
+    header.home_folder = home_folder_path();
+    header.switches = {game.terse, game.flush, game.jump, game.step, game.askme, game.passgo};
+    header.wizard = game.wizard_mode;
+    header.scored = !game.score_disabled;
+    header.start_time = static_cast<int64_t>(std::time(nullptr));
+    header.restored = restored;
+    if (restored) {
+        std::size_t size = 0;
+        const uint8_t* bytes = restored_file_bytes(size);
+        header.save_copy.assign(bytes, bytes + size);
+        header.restored = size > 0;
+    }
+    return header;
+}
+
+std::string recording_file_name(int64_t start_time, const char* player_name) {
+    std::time_t when = static_cast<std::time_t>(start_time);
+    std::tm local{};
+    localtime_r(&when, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    std::string name = std::string("grolt-") + stamp + "-";
+    std::size_t kept = 0;
+    for (const char* at = player_name; *at != '\0' && kept < NAME_PART_LIMIT; ++at, ++kept)
+        name += name_character_kept(*at, kept == 0) ? *at : '_';
+    return name + ".rec";
+}
+
+bool record_to_file(const char* path, const recording_header& header) {
+    if (recording_fd >= 0) stop_recording();
+    // Never through a link someone left in the folder, and never over a file.
+    recording_fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (recording_fd < 0) return false;
+    if (!write_text(header_text(header) + early_records)) {
+        int error = errno;
+        stop_recording();
+        errno = error;
+        return false;
+    }
+    // Without a start made before, the recording starts now.
+    if (!started_early) listen_from_now();
+    started_early = false;
+    early_records.clear();
+    failure_to_tell = false;
+    listen_to_input(hear_input);
+    return true;
+}
+
+void prepare_recording() {
+    if (recording_folder() == nullptr) return;
+    listen_from_now();
+    started_early = true;
+}
+
+void start_recording(bool restored) {
+    const char* folder = recording_folder();
+    if (folder == nullptr) return;
+    recording_header header = header_of_game(restored);
+    std::string base = recording_file_name(header.start_time, game.player_name);
+    std::string stem = std::string(folder) + "/" + base.substr(0, base.size() - 4);
+    int error = 0;
+    for (int copy = 1; copy <= SAME_NAME_LIMIT; ++copy) {
+        std::string path = copy == 1 ? stem + ".rec" : stem + "-" + std::to_string(copy) + ".rec";
+        if (record_to_file(path.c_str(), header)) return;
+        error = errno;
+        if (error != EEXIST) break;
+    }
+    started_early = false;
+    listen_to_input(nullptr);
+    tell_failure(error);
+}
+
+void stop_recording() {
+    if (recording_fd >= 0) close(recording_fd);
+    recording_fd = -1;
+    listen_to_input(failure_to_tell ? hear_after_failure : nullptr);
+}
