@@ -8,6 +8,7 @@
 #include "core/startup.h"
 #include "display/help.h"
 #include "display/key_input.h"
+#include "display/message_history.h"
 #include "display/message_line.h"
 #include "display/screen.h"
 #include "dungeon/level_builder.h"
@@ -133,6 +134,7 @@ constexpr auto commands = std::to_array<command_entry>({
     {'/', plain<identify_command>, false, false, false},
     {CTRL('L'), plain<redraw_command>, false, false, false},
     {CTRL('R'), plain<repeat_last_message>, false, false, false},
+    {'M', plain<show_message_history>, false, false, false, true},
     {ESCAPE, plain<cancel>, false, false, false},
     {'!', plain<shell_escape>, false, false, false},
     {'S', plain<save_and_leave>, false, false, false},
@@ -155,7 +157,7 @@ constexpr auto commands = std::to_array<command_entry>({
     {'@', wizard_command, false, false, true},
     {'C', wizard_command, false, true, true},
 });
-static_assert(commands.size() == 63);
+static_assert(commands.size() == 64);
 
 }  // namespace
 

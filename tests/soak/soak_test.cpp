@@ -97,7 +97,7 @@ std::vector<std::string> key_choices() {
     for (int weight = 0; weight < 16; ++weight) keys.emplace_back(" ");
     for (int weight = 0; weight < 6; ++weight) keys.emplace_back(1, static_cast<char>(ESCAPE));
     for (const char* key : {"s", ".", "i", "I", "q", "r", "e", "w", "W", "T", "P", "R", "d", "c", "D",
-                            "t", "z", "^", ">", "<", "/", "?", "v", "o", "a", "b", "c", "d", "e", "f", "g", "3", "12"})
+                            "t", "z", "^", ">", "<", "/", "?", "v", "M", "o", "a", "b", "c", "d", "e", "f", "g", "3", "12"})
         keys.emplace_back(key);
     // The save command, answered with Escape: the game goes on unsaved.
     keys.emplace_back("S\x1b");
