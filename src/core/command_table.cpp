@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 
+#include "core/file_paths.h"
 #include "core/game_state.h"
 #include "core/process_exit.h"
 #include "core/startup.h"
@@ -26,6 +27,7 @@
 #include "items/weapons.h"
 #include "persistence/options.h"
 #include "persistence/save_game.h"
+#include "persistence/saved_notice.h"
 #include "platform/shell_escape.h"
 #include "wizard/wizard_commands.h"
 
@@ -79,7 +81,8 @@ void save_and_leave() {
     refresh_window();
     end_curses();
     // The shell's prompt then starts below the greeting the terminal shows again.
-    std::printf("\n");
+    std::size_t length = 0;
+    std::printf("\n%s", saved_notice(save_file_path, length));
     end_process(0);
 }
 

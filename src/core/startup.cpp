@@ -131,6 +131,7 @@ void start_game(int argc, char** argv) {
     if (!(argc == 2 && std::strcmp(argv[1], "-s") == 0)) refuse_unusable_terminal();
     settle_home_folder();
     if (const char* options = std::getenv("GROLTOPTS")) parse_options(options);
+    remember_restore_path();
     if (game.player_name[0] == '\0') keep_printable_name(user_name(current_user_id()));
     if (game.fruit_name[0] == '\0') copy_text(game.fruit_name, "slime-mold", NAME_SIZE);
     open_score_file(!(argc == 2 && std::strcmp(argv[1], "-s") == 0));

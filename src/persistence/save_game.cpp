@@ -19,6 +19,7 @@
 #include "display/screen.h"
 #include "persistence/save_bytes.h"
 #include "persistence/save_state.h"
+#include "persistence/saved_notice.h"
 #include "persistence/score_list.h"
 #include "platform/platform_services.h"
 
@@ -145,19 +146,28 @@ int ask_yes_no(const char* question, const char* again) {
     }
 }
 
-// A game whose save failed is lost: the player is told so, with a plain
+// The player is told where the game went, or that it is lost, with a plain
 // write that is safe inside a handler too.
-[[noreturn]] void end_after_emergency(int signal_number, bool lost) {
+void tell_how_the_save_went(bool saved, bool lost) {
     constexpr char LOST[] = "The game could not be saved.\n";
+    if (lost) {
+        [[maybe_unused]] ssize_t written = write(STDERR_FILENO, LOST, sizeof LOST - 1);
+    } else if (saved) {
+        std::size_t length = 0;
+        const char* notice = saved_notice(save_file_path, length);
+        [[maybe_unused]] ssize_t written = write(STDERR_FILENO, notice, length);
+    }
+}
+
+[[noreturn]] void end_after_emergency(int signal_number, bool saved, bool lost) {
     if (signal_number > 0) {
         restore_terminal_from_handler();
-        if (lost) {
-            [[maybe_unused]] ssize_t written = write(STDERR_FILENO, LOST, sizeof LOST - 1);
-        }
+        tell_how_the_save_went(saved, lost);
         _exit(1);
     }
     end_curses();
-    if (lost) std::fputs(LOST, stderr);
+    std::fflush(stdout);
+    tell_how_the_save_went(saved, lost);
     end_process(1);
 }
 
@@ -252,8 +262,9 @@ bool save_command() {
 void emergency_save(int signal_number) {
     ignore_signals();
     // With no save file named nothing is tried, and nothing is said.
-    bool lost = save_file_path[0] != '\0' && !write_save_file(save_file_path);
-    end_after_emergency(signal_number, lost);
+    bool tried = save_file_path[0] != '\0';
+    bool lost = tried && !write_save_file(save_file_path);
+    end_after_emergency(signal_number, tried && !lost, lost);
 }
 
 bool restore_from_image(const uint8_t* data, std::size_t size, bool linked) {
