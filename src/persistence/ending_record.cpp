@@ -12,6 +12,7 @@
 
 #include "core/game_state.h"
 #include "display/screen.h"
+#include "persistence/save_game.h"
 #include "platform/platform_services.h"
 
 namespace {
@@ -80,22 +81,6 @@ std::string file_name(int attempt) {
     return file + ".txt";
 }
 
-bool write_whole(int fd, const std::string& text) {
-    const char* data = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        ssize_t written = write(fd, data, left);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) {
-            if (written == 0) errno = EIO;
-            return false;
-        }
-        data += written;
-        left -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
 // A new file in the folder; an older record is never overwritten.
 int create_record(const std::string& folder, std::string& path) {
     for (int attempt = 0; attempt < SAME_NAME_TRIES; ++attempt) {
@@ -144,7 +129,8 @@ void write_ending_record(int ending, char cause, int32_t score) {
     std::string path;
     int fd = create_record(folder, path);
     if (fd < 0) return fail(folder, errno);
-    bool whole = write_whole(fd, ending_record_text(ending, cause, score, last_view));
+    std::string text = ending_record_text(ending, cause, score, last_view);
+    bool whole = write_all(fd, reinterpret_cast<const uint8_t*>(text.data()), text.size());
     int error = errno;
     if (close(fd) != 0 && whole) {
         whole = false;

@@ -105,20 +105,6 @@ void sync_folder_of(const char* path) {
     close(fd);
 }
 
-bool write_all(int fd, const uint8_t* data, std::size_t size) {
-    while (size > 0) {
-        ssize_t written = write(fd, data, size);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) {
-            if (written == 0) errno = EIO;
-            return false;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
 // Closes and removes the temporary file, keeping the errno of the failure.
 bool give_up(int fd) {
     int failure = errno;
@@ -172,6 +158,20 @@ void tell_how_the_save_went(bool saved, bool lost) {
 }
 
 }  // namespace
+
+bool write_all(int fd, const uint8_t* data, std::size_t size) {
+    while (size > 0) {
+        ssize_t written = write(fd, data, size);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            if (written == 0) errno = EIO;
+            return false;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
 
 const uint8_t* save_image(int identity_fd, std::size_t& size) {
     save_writer out(image, sizeof image);

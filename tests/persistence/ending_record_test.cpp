@@ -17,8 +17,8 @@
 #include "display/message_line.h"
 #include "display/screen.h"
 #include "items/item_test_support.h"
-#include "monsters/monster_helpers.h"
 #include "persistence/ending_record.h"
+#include "persistence/endings.h"
 #include "persistence/score_list.h"
 #include "persistence/working_folder.h"
 #include "support/game_fixture.h"
@@ -88,19 +88,21 @@ protected:
         return parts;
     }
 
-    // Starts a game in a one-room level with an orc beside the player that
-    // kills at its first blow.
-    void face_a_deadly_orc() {
+    // A game a few turns old, with gold.
+    void start_playing() {
         start_new_game(11);
-        make_one_room_level();
-        free_level_lists();
-        game.level_monsters = nullptr;
-        entity* orc = place_monster('O', 11, 8);
-        orc->creature.flags |= CR_AWAKE;
-        orc->creature.stats.damage_dice[0] = '9';
-        game.player.creature.stats.hit_points = 1;
-        game.player.creature.stats.armour_class = 10;
+        play("ss");
         game.gold_carried = 50;
+    }
+
+    // Dies as an orc's blow kills, answering the score list's prompt.
+    void die_by_an_orc() {
+        open_score_file();
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        status = run_with_keys("\n", [] { death('O'); });
+        printed = testing::internal::GetCapturedStdout();
+        complained = testing::internal::GetCapturedStderr();
     }
 
     working_folder folder;
@@ -110,16 +112,21 @@ protected:
 };
 
 TEST_F(ending_record_test, a_death_is_recorded_section_by_section) {
-    face_a_deadly_orc();
+    start_playing();
     // An unknown potion, shown in the record by its true name only.
     entity* potion = make_item(POTION, P_HEALING);
     list_attach(game.player.creature.carried, potion);
     game.scroll_known[S_IDENTIFY] = true;
-    play("s");
+    for (int i = 1; i <= 34; ++i) {
+        msg_column = 0;
+        show_message("message %d", i);
+    }
+    msg_column = 0;
+    show_message("the orc hits");
     std::vector<std::string> map_seen;
     for (int line = 1; line < screen_lines() - 1; ++line) map_seen.push_back(trimmed(row(line)));
     while (!map_seen.empty() && map_seen.back().empty()) map_seen.pop_back();
-    play_to_the_end(std::string(40, 's') + "\n");
+    die_by_an_orc();
     ASSERT_EQ(status, 0);
 
     sections record = read_record();
@@ -134,7 +141,7 @@ TEST_F(ending_record_test, a_death_is_recorded_section_by_section) {
     EXPECT_EQ(player[6], "Gold: 45");
     EXPECT_EQ(player[7], "Score: 45");
     EXPECT_EQ(player[8], "Level: 1 (experience 0)");
-    EXPECT_EQ(player[9].rfind("Hit points: ", 0), 0u);
+    EXPECT_EQ(player[9], "Hit points: 12 (of 12)");
     EXPECT_EQ(player[10], "Strength: 16 (of 16)");
     EXPECT_EQ(player[11], "Armour class: 6");
 
@@ -149,9 +156,11 @@ TEST_F(ending_record_test, a_death_is_recorded_section_by_section) {
     EXPECT_FALSE(potion->item.flags & IT_KNOWN);
 
     EXPECT_EQ(record["Discovered"], std::vector<std::string>{"A scroll of identify"});
+    // The last 30 messages, oldest first.
     const std::vector<std::string>& messages = record["Last messages"];
-    ASSERT_FALSE(messages.empty());
-    EXPECT_NE(messages.back().find("orc"), std::string::npos) << messages.back();
+    ASSERT_EQ(messages.size(), 30u);
+    EXPECT_EQ(messages.front(), "Message 6");
+    EXPECT_EQ(messages.back(), "The orc hits");
     EXPECT_EQ(record["Map"], map_seen);
 
     std::string path = records()[0].string();
@@ -189,8 +198,8 @@ TEST_F(ending_record_test, a_win_records_the_sale_as_its_score_and_the_deepest_l
 TEST_F(ending_record_test, a_folder_that_cannot_be_made_is_told_in_one_line_and_the_ending_goes_on) {
     std::ofstream("plain-file") << "x";
     setenv("GROLT_DUMP_DIR", "plain-file/records", 1);
-    face_a_deadly_orc();
-    play_to_the_end(std::string(40, 's') + "\n");
+    start_playing();
+    die_by_an_orc();
     EXPECT_EQ(status, 0);
     EXPECT_EQ(complained, "The record of this game could not be written in plain-file/records: Not a directory.\n");
     EXPECT_NE(printed.find("1\t45\tEde: killed on level 1 by an orc.\n"), std::string::npos) << printed;
