@@ -130,20 +130,11 @@ TEST_F(ending_record_test, a_death_is_recorded_section_by_section) {
     ASSERT_EQ(status, 0);
 
     sections record = read_record();
-    const std::vector<std::string> player = record[""];
-    ASSERT_EQ(player.size(), 12u);
-    EXPECT_EQ(player[0], "Grolt: the record of a game");
-    EXPECT_EQ(player[1], "");
-    EXPECT_EQ(player[2], "Name: Ede");
-    EXPECT_EQ(player[3], "Dungeon: 11");
-    EXPECT_EQ(player[4], "Ended: killed by an orc");
-    EXPECT_EQ(player[5], "Depth: 1 (deepest 1)");
-    EXPECT_EQ(player[6], "Gold: 45");
-    EXPECT_EQ(player[7], "Score: 45");
-    EXPECT_EQ(player[8], "Level: 1 (experience 0)");
-    EXPECT_EQ(player[9], "Hit points: 12 (of 12)");
-    EXPECT_EQ(player[10], "Strength: 16 (of 16)");
-    EXPECT_EQ(player[11], "Armour class: 6");
+    const std::vector<std::string> expected_head = {
+        "Grolt: the record of a game", "", "Name: Ede", "Dungeon: 11", "Ended: killed by an orc",
+        "Depth: 1 (deepest 1)", "Gold: 45", "Score: 45", "Level: 1 (experience 0)", "Hit points: 12 (of 12)",
+        "Strength: 16 (of 16)", "Armour class: 6"};
+    EXPECT_EQ(record[""], expected_head);
 
     const std::vector<std::string>& pack = record["Pack"];
     ASSERT_EQ(pack.size(), 6u);
