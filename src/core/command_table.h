@@ -9,7 +9,7 @@ struct command_entry {
     bool repeatable;
     bool wizard_only;
     // Runs while the command key is read, before the turn's action, and
-    // leaves the game as it was: no time, no draw, no state.
+    // leaves the game as it was: no time, no random draw, no state.
     bool outside_turn = false;
 };
 
