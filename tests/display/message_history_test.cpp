@@ -44,13 +44,15 @@ protected:
         int32_t generator;
     };
 
-    game_outcome play_from_start(const std::string& keys, bool blind, bool wizard) {
+    // The player may start blind or held, as the case asks.
+    game_outcome play_from_start(const std::string& keys, uint16_t flags, bool wizard) {
         terminal.close();
         reset_game_state();
         reset_message_line();
         terminal.open();
         start_new_game(1234);
-        if (blind) game.player.creature.flags |= CR_BLIND;
+        game.player.creature.flags |= flags;
+        if (flags & CR_HELD) game.fungus_grip = 1;
         game.wizard_mode = wizard;
         play(keys);
         return {state_image(), terminal.screen(), game.rng_seed};
@@ -136,18 +138,19 @@ TEST_F(message_history_test, looking_back_changes_nothing_of_the_game) {
     struct case_row {
         const char* plain;
         const char* looking_back;
-        bool blind;
+        uint16_t flags;
         bool wizard;
     };
     // A short history is one page, which a space closes. (An Escape typed
     // together with the next key would read as one key sequence.)
-    for (case_row c : {case_row{"hhjjs.llkk", "hM hjjM s.M llkM k", false, false},
-                       case_row{"5s3lhi l", "5M s3M lhM i l", false, false},
-                       case_row{"hjkl.s", "hM jkl.M s", true, false},
-                       case_row{"lllj", "lM llj", false, true},
-                       case_row{"lll", "lM ll M\x1b", false, false}}) {
-        game_outcome plain = play_from_start(c.plain, c.blind, c.wizard);
-        game_outcome looked = play_from_start(c.looking_back, c.blind, c.wizard);
+    for (case_row c : {case_row{"hhjjs.llkk", "hM hjjM s.M llkM k", 0, false},
+                       case_row{"5s3lhi l", "5M s3M lhM i l", 0, false},
+                       case_row{"hjkl.s", "hM jkl.M s", CR_BLIND, false},
+                       case_row{"hjkl.s", "hM jkl.M s", CR_HELD, false},
+                       case_row{"lllj", "lM llj", 0, true},
+                       case_row{"lll", "lM ll M\x1b", 0, false}}) {
+        game_outcome plain = play_from_start(c.plain, c.flags, c.wizard);
+        game_outcome looked = play_from_start(c.looking_back, c.flags, c.wizard);
         EXPECT_FALSE(plain.image.empty());
         EXPECT_EQ(plain.image, looked.image) << c.looking_back;
         EXPECT_EQ(plain.screen, looked.screen) << c.looking_back;
