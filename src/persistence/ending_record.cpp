@@ -76,9 +76,12 @@ std::string file_name(int attempt) {
         name += kept ? *c : '_';
     }
     if (name.empty()) name = "player";
-    std::string file = std::string(stamp) + "-" + name;
-    if (attempt > 0) file += "-" + std::to_string(attempt + 1);
-    return file + ".txt";
+    char file[96];
+    if (attempt > 0)
+        std::snprintf(file, sizeof file, "%s-%s-%d.txt", stamp, name.c_str(), attempt + 1);
+    else
+        std::snprintf(file, sizeof file, "%s-%s.txt", stamp, name.c_str());
+    return file;
 }
 
 // A new file in the folder; an older record is never overwritten.
