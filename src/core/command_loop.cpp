@@ -100,7 +100,7 @@ int read_fight_direction() {
     if (game.repeat_count != 0 && !game.count_just_typed) {
         key = game.repeated_fight_dir;
     } else {
-        key = read_char();
+        key = read_command_key();
         if (is_direction_letter(key)) key = std::toupper(key);
     }
     game.repeated_fight_dir = static_cast<char>(key);

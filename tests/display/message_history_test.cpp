@@ -148,6 +148,7 @@ TEST_F(message_history_test, looking_back_changes_nothing_of_the_game) {
                        case_row{"hjkl.s", "hM jkl.M s", CR_BLIND, false},
                        case_row{"hjkl.s", "hM jkl.M s", CR_HELD, false},
                        case_row{"lllj", "lM llj", 0, true},
+                       case_row{"fh2fj", "fM h2M fM j", 0, false},
                        case_row{"lll", "lM ll M\x1b", 0, false}}) {
         game_outcome plain = play_from_start(c.plain, c.flags, c.wizard);
         game_outcome looked = play_from_start(c.looking_back, c.flags, c.wizard);
