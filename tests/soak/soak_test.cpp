@@ -31,6 +31,7 @@
 #include "core/text.h"
 #include "display/key_input.h"
 #include "display/message_history.h"
+#include "display/screen.h"
 #include "dungeon/level_builder.h"
 #include "dungeon/level_map.h"
 #include "effects/timed_effects.h"
@@ -287,7 +288,7 @@ void stock_pack(game_kind kind) {
 // The history keeps at most its hundred texts, each shown at least once, and
 // a text repeated in a row is one entry.
 ::testing::AssertionResult history_is_sound() {
-    if (history_size() < 0 || history_size() > HISTORY_LENGTH)
+    if (history_size() > HISTORY_LENGTH)
         return ::testing::AssertionFailure() << "a history of " << history_size() << " messages";
     for (int i = 0; i < history_size(); ++i) {
         history_entry entry = history_at(i);
@@ -509,11 +510,13 @@ protected:
         } catch (const keys_exhausted&) {
         } catch (const process_ending& ending) {
             bool saved = ending.status == 0 && std::filesystem::exists(save_file_path);
-            // A death or a quit leaves one record; a save leaves none.
+            // A death (its stone still on the screen) or a quit (its farewell)
+            // leaves one whole record; any other way out leaves none.
+            bool recorded = terminal.row(10).find("REST") != std::string::npos ||
+                            terminal.row(screen_lines() - 2).rfind("You quit with", 0) == 0;
             int records_after = sound_records(RECORDS);
-            EXPECT_GE(records_after, records_before) << "dungeon " << dungeon_number << ": a record is not whole";
-            EXPECT_LE(records_after, records_before + (saved || ending.status != 0 ? 0 : 1))
-                << "dungeon " << dungeon_number;
+            EXPECT_GE(records_before, 0) << "dungeon " << dungeon_number << ": a record is not whole";
+            EXPECT_EQ(records_after, records_before + (recorded ? 1 : 0)) << "dungeon " << dungeon_number;
             if (saved) {
                 EXPECT_TRUE(the_save_restores()) << "dungeon " << dungeon_number;
             }
