@@ -51,10 +51,21 @@ void show_turn_start() {
     if (!(game.jump && (game.player_running || game.repeat_count != 0))) refresh_window();
 }
 
+// A command that runs outside the turn is done as its key is read, so that
+// the game goes on exactly as if the key had never been typed.
+int read_command_key() {
+    for (;;) {
+        int key = read_char();
+        const command_entry* command = find_command(key);
+        if (command == nullptr || !command->outside_turn) return key;
+        command->handler(key);
+    }
+}
+
 int choose_key() {
     if (game.player_running) return game.run_direction;
     if (game.repeat_count != 0) return game.repeated_command;
-    int key = read_char();
+    int key = read_command_key();
     if (msg_column != 0) show_message("");
     return key;
 }
@@ -73,7 +84,7 @@ int read_count(int key) {
     while (std::isdigit(key)) {
         // Digits beyond the largest count are read and dropped.
         game.repeat_count = add_count_digit(game.repeat_count, key - '0');
-        key = read_char();
+        key = read_command_key();
     }
     game.repeated_command = static_cast<char>(key);
     if (key != 'f' && !is_repeatable_key(key)) game.repeat_count = 0;
@@ -89,7 +100,7 @@ int read_fight_direction() {
     if (game.repeat_count != 0 && !game.count_just_typed) {
         key = game.repeated_fight_dir;
     } else {
-        key = read_char();
+        key = read_command_key();
         if (is_direction_letter(key)) key = std::toupper(key);
     }
     game.repeated_fight_dir = static_cast<char>(key);

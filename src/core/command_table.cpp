@@ -3,11 +3,13 @@
 #include <array>
 #include <cstdio>
 
+#include "core/file_paths.h"
 #include "core/game_state.h"
 #include "core/process_exit.h"
 #include "core/startup.h"
 #include "display/help.h"
 #include "display/key_input.h"
+#include "display/message_history.h"
 #include "display/message_line.h"
 #include "display/screen.h"
 #include "dungeon/level_builder.h"
@@ -25,6 +27,7 @@
 #include "items/weapons.h"
 #include "persistence/options.h"
 #include "persistence/save_game.h"
+#include "persistence/saved_notice.h"
 #include "platform/shell_escape.h"
 #include "wizard/wizard_commands.h"
 
@@ -78,7 +81,8 @@ void save_and_leave() {
     refresh_window();
     end_curses();
     // The shell's prompt then starts below the greeting the terminal shows again.
-    std::printf("\n");
+    std::size_t length = 0;
+    std::printf("\n%s", saved_notice(save_file_path, length));
     end_process(0);
 }
 
@@ -133,6 +137,7 @@ constexpr auto commands = std::to_array<command_entry>({
     {'/', plain<identify_command>, false, false, false},
     {CTRL('L'), plain<redraw_command>, false, false, false},
     {CTRL('R'), plain<repeat_last_message>, false, false, false},
+    {'M', plain<show_message_history>, false, false, false, true},
     {ESCAPE, plain<cancel>, false, false, false},
     {'!', plain<shell_escape>, false, false, false},
     {'S', plain<save_and_leave>, false, false, false},
@@ -155,7 +160,7 @@ constexpr auto commands = std::to_array<command_entry>({
     {'@', wizard_command, false, false, true},
     {'C', wizard_command, false, true, true},
 });
-static_assert(commands.size() == 63);
+static_assert(commands.size() == 64);
 
 }  // namespace
 

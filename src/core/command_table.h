@@ -1,5 +1,5 @@
-// The commands a key can give: handler, whether it takes a move, and whether
-// a typed count repeats it.
+// The commands a key can give: handler, whether it takes a move, whether a
+// typed count repeats it, and whether it runs outside the turn.
 #pragma once
 
 struct command_entry {
@@ -8,6 +8,9 @@ struct command_entry {
     bool takes_time;
     bool repeatable;
     bool wizard_only;
+    // Runs while the command key is read, before the turn's action, and
+    // leaves the game as it was: no time, no random draw, no state.
+    bool outside_turn = false;
 };
 
 // The entry for a key, or none when no command has that key.

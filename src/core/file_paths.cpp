@@ -12,6 +12,7 @@ constexpr const char* SAVE_FILE_NAME = "grolt52.sav";
 constexpr int HOME_FOLDER_SIZE = 261;
 
 char home_folder[HOME_FOLDER_SIZE] = {};
+char restored_by_default[SAVE_PATH_SIZE] = {};
 
 }  // namespace
 
@@ -26,3 +27,6 @@ void set_save_file_path(const char* folder) {
     int written = std::snprintf(save_file_path, sizeof save_file_path, "%s%s", folder, SAVE_FILE_NAME);
     if (written < 0 || written >= static_cast<int>(sizeof save_file_path)) save_file_path[0] = '\0';
 }
+
+void remember_restore_path() { copy_text(restored_by_default, save_file_path, sizeof restored_by_default); }
+const char* restore_path() { return restored_by_default; }

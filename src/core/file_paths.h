@@ -16,3 +16,6 @@ const char* home_folder_path();
 void set_home_folder(const char* folder);
 // The save path is the folder followed by the save file's name.
 void set_save_file_path(const char* folder);
+// The file "-r" restores, as start-up settles it before any game begins.
+void remember_restore_path();
+const char* restore_path();

@@ -72,6 +72,8 @@ struct game_state {
     bool shell_active = false;
     bool wizard_mode = false;
     bool score_disabled = false;
+    // The dungeon number was given (SEED): why the score is not entered.
+    bool dungeon_chosen = false;
     int32_t gold_at_command_start = -1;
     char scratch_text[NAME_SIZE] = {};
 

@@ -136,9 +136,10 @@ void start_game(int argc, char** argv) {
     if (!(argc == 2 && std::strcmp(argv[1], "-s") == 0)) refuse_unusable_terminal();
     settle_home_folder();
     if (const char* options = std::getenv("GROLTOPTS")) parse_options(options);
+    remember_restore_path();
     if (game.player_name[0] == '\0') keep_printable_name(user_name(current_user_id()));
     if (game.fruit_name[0] == '\0') copy_text(game.fruit_name, "slime-mold", NAME_SIZE);
-    open_score_file();
+    open_score_file(!(argc == 2 && std::strcmp(argv[1], "-s") == 0));
 
     if (argc == 2 && std::strcmp(argv[1], "-s") == 0) {
         game.score_disabled = true;
@@ -156,6 +157,7 @@ void start_game(int argc, char** argv) {
     if (const char* seed = std::getenv("SEED")) {
         game.dungeon_number = parse_seed(seed);
         game.score_disabled = true;
+        game.dungeon_chosen = true;
     } else {
         game.dungeon_number = static_cast<int32_t>(std::time(nullptr) + getpid());
     }

@@ -65,6 +65,13 @@ constexpr auto help_table = std::to_array<help_entry>({
 });
 static_assert(help_table.size() == 47);
 
+// Keys with help of their own that the full list leaves out: its rows fill
+// its two columns exactly.
+constexpr auto unlisted_help = std::to_array<help_entry>({
+    {'M', "       show earlier messages"},
+});
+static_assert(unlisted_help.size() == 1);
+
 // Lines of one column of the full help; the rest goes in the second column.
 constexpr int HELP_COLUMN_LINES = 23;
 constexpr int SECOND_COLUMN = 40;
@@ -113,6 +120,8 @@ static_assert(screen_names.size() == 18);
 const help_entry* find_help(int key) {
     for (const help_entry& entry : help_table)
         if (entry.key != 0 && entry.key == key) return &entry;
+    for (const help_entry& entry : unlisted_help)
+        if (entry.key == key) return &entry;
     return nullptr;
 }
 
@@ -163,6 +172,7 @@ void show_all_help() {
 }  // namespace
 
 std::span<const help_entry> help_rows() { return std::span(help_table).first(help_table.size() - 1); }
+std::span<const help_entry> unlisted_help_rows() { return unlisted_help; }
 
 void help_command() {
     show_message("character you want help for (* for all): ");

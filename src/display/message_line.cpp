@@ -7,6 +7,7 @@
 #include "core/game_state.h"
 #include "core/text.h"
 #include "display/key_input.h"
+#include "display/message_history.h"
 #include "display/screen.h"
 #include "dungeon/view.h"
 
@@ -84,6 +85,7 @@ void end_message() {
         message_text[0] = static_cast<char>(std::toupper(first));
     clear_line(0);
     put_message_line(message_text);
+    remember_message(message_text);
     msg_column = static_cast<int>(std::strlen(message_text));
     pending_length = 0;
     message_text[0] = '\0';
@@ -124,4 +126,5 @@ void reset_message_line() {
     pending_length = 0;
     message_text[0] = '\0';
     remembered[0] = '\0';
+    forget_message_history();
 }

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "core/text.h"
+#include "display/colours.h"
 #include "platform/signals.h"
 
 namespace {
@@ -59,7 +60,8 @@ void set_screen_size(int height, int width) {
 }
 
 void put_char(int row, int col, char ch, window_id w) {
-    mvwaddch(win(w), row, col, static_cast<unsigned char>(ch));
+    chtype colour = w == window_id::main ? map_colour(row, ch) : 0;
+    mvwaddch(win(w), row, col, static_cast<unsigned char>(ch) | colour);
 }
 
 void put_text(int row, int col, const char* text, window_id w) { mvwaddstr(win(w), row, col, text); }
@@ -73,6 +75,16 @@ void put_standout_char(int row, int col, char ch, window_id w) {
 char char_at(int row, int col, window_id w) { return static_cast<char>(cell_at(row, col, w) & A_CHARTEXT); }
 
 bool standout_at(int row, int col, window_id w) { return (cell_at(row, col, w) & A_STANDOUT) != 0; }
+
+int colour_at(int row, int col, window_id w) {
+    int pair = PAIR_NUMBER(cell_at(row, col, w));
+    short foreground = -1;
+    short background = -1;
+    if (pair == 0 || pair_content(static_cast<short>(pair), &foreground, &background) != OK) return -1;
+    return foreground;
+}
+
+bool bold_at(int row, int col, window_id w) { return (cell_at(row, col, w) & A_BOLD) != 0; }
 
 void move_cursor(int row, int col, window_id w) { wmove(win(w), row, col); }
 int cursor_row(window_id w) { return getcury(win(w)); }
@@ -202,6 +214,7 @@ void start_curses() {
     record_window_size_changes();
     record_suspend_requests();
     initscr();
+    start_colours();
     leaving_length = 0;
     add_leaving_capability("sgr0");
     add_leaving_capability("cnorm");

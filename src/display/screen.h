@@ -20,6 +20,10 @@ void put_standout_char(int row, int col, char ch, window_id w = window_id::main)
 char char_at(int row, int col, window_id w = window_id::main);
 // Whether the window draws that square in standout; the cursor stays too.
 bool standout_at(int row, int col, window_id w = window_id::main);
+// The colour a square is drawn in (a curses colour number), or -1 for the
+// terminal's own; and whether it is drawn bold.
+int colour_at(int row, int col, window_id w = window_id::main);
+bool bold_at(int row, int col, window_id w = window_id::main);
 void move_cursor(int row, int col, window_id w = window_id::main);
 int cursor_row(window_id w = window_id::main);
 int cursor_col(window_id w = window_id::main);

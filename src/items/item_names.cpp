@@ -246,6 +246,33 @@ const char* item_name(entity* item, bool lowercase_first) {
     return name_buffer;
 }
 
+namespace {
+
+bool* kind_known_flag(char item_class, int kind) {
+    switch (item_class) {
+        case POTION: return &game.potion_known[kind];
+        case SCROLL: return &game.scroll_known[kind];
+        case RING: return &game.ring_known[kind];
+        case STICK: return &game.stick_known[kind];
+        default: return nullptr;
+    }
+}
+
+}  // namespace
+
+const char* true_item_name(entity* item) {
+    if (!kind_is_valid(item)) return item_name(item, false);
+    uint16_t flags = item->item.flags;
+    bool* known = kind_known_flag(item->item.item_class, item->item.kind);
+    bool was_known = known != nullptr && *known;
+    item->item.flags |= IT_KNOWN;
+    if (known != nullptr) *known = true;
+    const char* name = item_name(item, false);
+    item->item.flags = flags;
+    if (known != nullptr) *known = was_known;
+    return name;
+}
+
 const char* article_suffix(const char* text) {
     return text[0] != '\0' && std::strchr("aeiouAEIOU", text[0]) != nullptr ? "n" : "";
 }
@@ -345,6 +372,14 @@ void discoveries_command() {
     }
 }
 
+bool kind_discovered(char item_class, int kind) {
+    item_view view{};
+    view.item_class = item_class;
+    view.kind = static_cast<int8_t>(kind);
+    naming_slot slot;
+    return find_naming_slot(view, slot) && (slot.known || has_guess(slot.guess));
+}
+
 void list_discovered(char item_class) {
     int count = kind_count(item_class);
     int order[SCROLL_KIND_COUNT];
@@ -361,8 +396,7 @@ void list_discovered(char item_class) {
         scratch.item.item_class = item_class;
         scratch.item.kind = static_cast<int8_t>(order[i]);
         scratch.item.quantity = 1;
-        naming_slot slot;
-        if (!find_naming_slot(scratch.item, slot) || !(slot.known || has_guess(slot.guess))) continue;
+        if (!kind_discovered(item_class, order[i])) continue;
         add_line("%s", item_name(&scratch, false));
         any = true;
     }

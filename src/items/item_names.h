@@ -5,6 +5,9 @@
 
 // The name of an item in one shared buffer, overwritten by the next call.
 const char* item_name(entity* item, bool lowercase_first);
+// The name as if the item and its kind were identified; what the player
+// knows stays as it was.
+const char* true_item_name(entity* item);
 // "n" before a vowel, so that "a%s" reads "a" or "an".
 const char* article_suffix(const char* text);
 const char* bonus_text(int first, int second, char item_class);
@@ -13,6 +16,8 @@ const char* charge_text(entity* stick);
 void call_command();
 void offer_name(bool known, char* guess);
 void discoveries_command();
+// Whether the player knows the kind or has named it.
+bool kind_discovered(char item_class, int kind);
 // One list line for every kind of the class that is known or named.
 void list_discovered(char item_class);
 // The list display: lines on the overlay window, or one at a time with "step".

@@ -9,6 +9,7 @@
 #include "display/key_input.h"
 #include "display/screen.h"
 #include "items/item_names.h"
+#include "persistence/ending_record.h"
 #include "persistence/sale_worth.h"
 #include "persistence/score_list.h"
 #include "platform/input_points.h"
@@ -135,20 +136,26 @@ void death(char cause) {
     std::time_t now = game_clock_now();
     std::tm today{};
     localtime_r(&now, &today);
+    keep_last_view();
     draw_tombstone(cause, today);
     bottom_left_and_refresh();
+    write_ending_record(ENDING_KILLED, cause, game.gold_carried);
     score(game.gold_carried, ENDING_KILLED, cause);
+    report_ending_record();
     end_process(0);
 }
 
 void quit_ending() {
     set_interrupt_mode(interrupt_mode::quiet_exit);
+    keep_last_view();
     clear_window();
     char farewell[48];
     std::snprintf(farewell, sizeof farewell, "You quit with %d gold pieces", game.gold_carried);
     put_text(screen_lines() - 2, 0, farewell);
     bottom_left_and_refresh();
+    write_ending_record(ENDING_QUIT, 0, game.gold_carried);
     score(game.gold_carried, ENDING_QUIT, 0);
+    report_ending_record();
     end_process(0);
 }
 
@@ -157,12 +164,15 @@ void winner() {
     // score is posted; nor may a hang-up save a game already won.
     set_interrupt_mode(interrupt_mode::ignored);
     mark_process_ending();
+    keep_last_view();
     draw_winner_banner();
     put_text(screen_lines() - 1, 0, "--Press space to continue--");
     refresh_window();
     wait_for_key(window_id::main, ' ');
     sell_the_pack();
     refresh_window();
+    write_ending_record(ENDING_WINNER, 0, game.gold_carried);
     score(game.gold_carried, ENDING_WINNER, 0);
+    report_ending_record();
     end_process(0);
 }

@@ -19,6 +19,7 @@
 #include "display/screen.h"
 #include "persistence/save_bytes.h"
 #include "persistence/save_state.h"
+#include "persistence/saved_notice.h"
 #include "persistence/score_list.h"
 #include "platform/input_points.h"
 #include "platform/platform_services.h"
@@ -107,20 +108,6 @@ void sync_folder_of(const char* path) {
     close(fd);
 }
 
-bool write_all(int fd, const uint8_t* data, std::size_t size) {
-    while (size > 0) {
-        ssize_t written = write(fd, data, size);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) {
-            if (written == 0) errno = EIO;
-            return false;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
 // Closes and removes the temporary file, keeping the errno of the failure.
 bool give_up(int fd) {
     int failure = errno;
@@ -148,23 +135,46 @@ int ask_yes_no(const char* question, const char* again) {
     }
 }
 
-// A game whose save failed is lost: the player is told so, with a plain
+// The player is told where the game went, or that it is lost, with a plain
 // write that is safe inside a handler too.
-[[noreturn]] void end_after_emergency(int signal_number, bool lost) {
+void tell_how_the_save_went(bool saved, bool lost) {
     constexpr char LOST[] = "The game could not be saved.\n";
+    if (lost) {
+        [[maybe_unused]] ssize_t written = write(STDERR_FILENO, LOST, sizeof LOST - 1);
+    } else if (saved) {
+        std::size_t length = 0;
+        const char* notice = saved_notice(save_file_path, length);
+        [[maybe_unused]] ssize_t written = write(STDERR_FILENO, notice, length);
+    }
+}
+
+[[noreturn]] void end_after_emergency(int signal_number, bool saved, bool lost) {
     if (signal_number > 0) {
         restore_terminal_from_handler();
-        if (lost) {
-            [[maybe_unused]] ssize_t written = write(STDERR_FILENO, LOST, sizeof LOST - 1);
-        }
+        tell_how_the_save_went(saved, lost);
         _exit(1);
     }
     end_curses();
-    if (lost) std::fputs(LOST, stderr);
+    std::fflush(stdout);
+    tell_how_the_save_went(saved, lost);
     end_process(1);
 }
 
 }  // namespace
+
+bool write_all(int fd, const uint8_t* data, std::size_t size) {
+    while (size > 0) {
+        ssize_t written = write(fd, data, size);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            if (written == 0) errno = EIO;
+            return false;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
 
 const uint8_t* save_image(int identity_fd, std::size_t& size) {
     save_writer out(image, sizeof image);
@@ -258,8 +268,9 @@ bool save_command() {
 void emergency_save(int signal_number) {
     ignore_signals();
     // With no save file named nothing is tried, and nothing is said.
-    bool lost = save_file_path[0] != '\0' && !write_save_file(save_file_path);
-    end_after_emergency(signal_number, lost);
+    bool tried = save_file_path[0] != '\0';
+    bool lost = tried && !write_save_file(save_file_path);
+    end_after_emergency(signal_number, tried && !lost, lost);
 }
 
 bool restore_from_image(const uint8_t* data, std::size_t size, bool linked) {

@@ -14,6 +14,9 @@ bool save_command();
 // renamed over it, so that a failed save leaves an older one whole. False
 // with errno set when it could not be written. Safe inside a signal handler.
 bool write_save_file(const char* path);
+// Writes every byte, going on after a signal cuts a write short; false with
+// errno set when it cannot. Safe inside a signal handler.
+bool write_all(int fd, const uint8_t* data, std::size_t size);
 // Reads a saved game into the state and deletes the file; false (with its
 // messages printed) when it cannot be restored. The caller resumes play.
 bool restore_game(const char* path);

@@ -1,5 +1,6 @@
 #include "persistence/score_list.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -9,16 +10,18 @@
 #include "core/game_state.h"
 #include "display/screen.h"
 #include "items/item_names.h"
+#include "persistence/score_folder.h"
 #include "persistence/score_lock.h"
+#include "persistence/score_notes.h"
 #include "platform/platform_services.h"
 #include "platform/playback_switch.h"
 #include "platform/signals.h"
 
 namespace {
 
-constexpr const char* SCORE_FILE_NAME = "grolt52.scr";
-
 int score_fd = -1;
+// Why the file could not be opened; 0 when no open was tried.
+int open_error = 0;
 
 enum class listing_mode { normal, names, edit };
 
@@ -159,10 +162,12 @@ void report_unwritten() { std::printf("The score file could not be written.\n");
 
 }  // namespace
 
-void open_score_file() {
+void open_score_file(bool may_create) {
     // A playback ends without the list: there is nothing to enter or show.
     if (playback_running()) return;
-    score_fd = open(SCORE_FILE_NAME, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    settle_score_folder();
+    score_fd = open(score_file_path(), O_RDWR | (may_create ? O_CREAT : 0) | O_CLOEXEC, 0666);
+    open_error = score_fd < 0 ? errno : 0;
 }
 
 void close_score_file() {
@@ -215,8 +220,30 @@ bool delete_results(int fd, const std::vector<score_entry>& deleted) {
     return read && lock.held() && write_score_table(fd, table);
 }
 
+namespace {
+
+// A listing finds no file where no game has ended yet: the list is empty. At
+// an ending the player is told the result could not be kept, once the
+// screen has been read.
+void score_without_file(int ending) {
+    if (open_error == 0) return;
+    if (ending == ENDING_LIST_ONLY) {
+        score_table empty{};
+        if (open_error == ENOENT) print_list(empty, listing_mode::normal);
+        return;
+    }
+    set_interrupt_mode(interrupt_mode::ends_program);
+    ask_for_return();
+    report_unopened_score_file(open_error);
+}
+
+}  // namespace
+
 void score(int32_t amount, int ending, char cause) {
-    if (score_fd < 0) return;
+    if (score_fd < 0) {
+        score_without_file(ending);
+        return;
+    }
     score_table table;
     fill_with_junk(table);
     set_interrupt_mode(interrupt_mode::ends_program);
@@ -236,6 +263,7 @@ void score(int32_t amount, int ending, char cause) {
         read_score_table(score_fd, table);
         print_list(table, mode);
     }
+    if (ending != ENDING_LIST_ONLY) explain_empty_list(table, amount);
     if (unwritten) report_unwritten();
     close_score_file();
 }

@@ -12,9 +12,10 @@ constexpr int ENDING_QUIT = 1;
 constexpr int ENDING_WINNER = 2;
 constexpr int ENDING_LIST_ONLY = -1;
 
-// Opens (or creates) the score file in the working folder; a failure is
-// only remembered: the score routine then does nothing.
-void open_score_file();
+// Opens the score file in its folder, creating it unless told not to; a
+// failure is only remembered, and reported by the score routine at an
+// ending.
+void open_score_file(bool may_create = true);
 // A saved game never reaches the score routine, so saving gives up the file.
 void close_score_file();
 // Enters the result if it ranks, rewrites the file and prints the list;

@@ -8,18 +8,18 @@
 #include <unistd.h>
 
 #include "core/game_state.h"
+#include "persistence/score_folder.h"
 #include "platform/input_points.h"
 #include "platform/platform_services.h"
 
 namespace {
 
-constexpr const char* LOCK_FILE_NAME = "grolt52.lck";
 // A lock older than this was left behind by a game that died holding it.
 constexpr time_t STALE_SECONDS = 10;
 constexpr int QUICK_TRIES = 5;
 
 bool create_lock() {
-    int fd = open(LOCK_FILE_NAME, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IRGRP | S_IROTH);
+    int fd = open(lock_file_path(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IRGRP | S_IROTH);
     if (fd < 0) return false;
     close(fd);
     return true;
@@ -29,7 +29,7 @@ enum class lock_age { gone, fresh, stale };
 
 lock_age age_of_lock() {
     struct stat status {};
-    if (stat(LOCK_FILE_NAME, &status) != 0) return lock_age::gone;
+    if (stat(lock_file_path(), &status) != 0) return lock_age::gone;
     time_t now = std::time(nullptr);
     // A time in the future is taken as fresh: a clock set back must not
     // break a lock someone holds.
@@ -67,7 +67,7 @@ first_wait wait_for_lock() {
             case lock_age::fresh:
                 return first_wait::busy;
             case lock_age::stale:
-                if (unlink(LOCK_FILE_NAME) != 0 && errno != ENOENT) return first_wait::given_up;
+                if (unlink(lock_file_path()) != 0 && errno != ENOENT) return first_wait::given_up;
                 if (create_lock()) return first_wait::held;
                 break;
         }
@@ -80,7 +80,7 @@ bool wait_without_end() {
     for (;;) {
         lock_age age = age_of_lock();
         if (age == lock_age::gone && create_lock()) return true;
-        if (age == lock_age::stale && unlink(LOCK_FILE_NAME) != 0 && errno != ENOENT) return false;
+        if (age == lock_age::stale && unlink(lock_file_path()) != 0 && errno != ENOENT) return false;
         wait_one_second();
         if (create_lock()) return true;
     }
@@ -99,4 +99,4 @@ bool lock_score_file() {
     return wait_without_end();
 }
 
-void unlock_score_file() { unlink(LOCK_FILE_NAME); }
+void unlock_score_file() { unlink(lock_file_path()); }

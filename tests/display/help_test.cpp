@@ -37,6 +37,7 @@ TEST_F(help_test, one_key_shows_its_line_of_help) {
         {"\x12", "^R       repeat last message"},
         {"\x1b", "^[       cancel command"},
         {"Q", "Q       quit"},
+        {"M", "M       show earlier messages"},
         {"v", "Unknown character 'v'"},
         {"\x16", "Unknown character '^V'"},
         {"\x10", "Unknown character '^P'"},
@@ -63,6 +64,7 @@ TEST_F(help_test, star_fills_two_columns_of_twenty_three_lines) {
     EXPECT_EQ(trimmed(terminal.overlay_row(22).substr(0, 40)), "s       search for trap/secret door");
     EXPECT_EQ(trimmed(terminal.overlay_row(22).substr(40)), "Q       quit");
     EXPECT_EQ(trimmed(terminal.overlay_row(23)), "--Press space to continue--");
+    for (int line = 0; line < 24; ++line) EXPECT_EQ(terminal.overlay_row(line).find("earlier messages"), std::string::npos);
     for (int line = 0; line < 23; ++line) {
         EXPECT_NE(terminal.overlay_row(line)[0], ' ') << "line " << line;
         EXPECT_NE(terminal.overlay_row(line)[40], ' ') << "line " << line;

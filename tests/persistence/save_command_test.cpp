@@ -158,7 +158,7 @@ TEST_F(save_command_test, the_emergency_save_writes_a_game_that_restores) {
     } catch (const process_ending& ending) {
         EXPECT_EQ(ending.status, 1);
     }
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Saved to " + target + ". Continue with: grolt " + target + "\n");
     ASSERT_TRUE(restores(target));
     EXPECT_EQ(game.player.creature.location, where);
     EXPECT_EQ(game.rng_seed, seed);

@@ -12,9 +12,11 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <sstream>
 #include <string>
@@ -32,6 +34,8 @@
 #include "core/startup.h"
 #include "core/text.h"
 #include "display/key_input.h"
+#include "display/message_history.h"
+#include "display/screen.h"
 #include "dungeon/level_builder.h"
 #include "dungeon/level_map.h"
 #include "effects/timed_effects.h"
@@ -77,6 +81,8 @@ constexpr int TURNS_PER_INTERRUPT = 100;
 // In a beset game a monster with a special attack comes this often.
 constexpr int TURNS_BETWEEN_ASSAILANTS = 40;
 constexpr const char* ASSAILANTS = "AEFLNRVW";
+// The folder of the records that endings write, inside the soak's folder.
+constexpr const char* RECORDS = "records";
 
 enum class game_kind { plain, hardy, hardy_deep, hardy_beset };
 
@@ -105,7 +111,7 @@ std::vector<std::string> key_choices() {
     for (int weight = 0; weight < 16; ++weight) keys.emplace_back(" ");
     for (int weight = 0; weight < 6; ++weight) keys.emplace_back(1, static_cast<char>(ESCAPE));
     for (const char* key : {"s", ".", "i", "I", "q", "r", "e", "w", "W", "T", "P", "R", "d", "c", "D",
-                            "t", "z", "^", ">", "<", "/", "?", "v", "o", "a", "b", "c", "d", "e", "f", "g", "3", "12"})
+                            "t", "z", "^", ">", "<", "/", "?", "v", "M", "o", "a", "b", "c", "d", "e", "f", "g", "3", "12"})
         keys.emplace_back(key);
     // The save command, answered with Escape: the game goes on unsaved.
     keys.emplace_back("S\x1b");
@@ -286,6 +292,37 @@ void stock_pack(game_kind kind) {
     return ::testing::AssertionSuccess();
 }
 
+// The history keeps at most its hundred texts, each shown at least once, and
+// a text repeated in a row is one entry.
+::testing::AssertionResult history_is_sound() {
+    if (history_size() > HISTORY_LENGTH)
+        return ::testing::AssertionFailure() << "a history of " << history_size() << " messages";
+    for (int i = 0; i < history_size(); ++i) {
+        history_entry entry = history_at(i);
+        if (entry.text[0] == '\0' || entry.count < 1)
+            return ::testing::AssertionFailure() << "history entry " << i << " \"" << entry.text << "\" x" << entry.count;
+        if (i > 0 && std::strcmp(entry.text, history_at(i - 1).text) == 0)
+            return ::testing::AssertionFailure() << "a repeat kept twice: " << entry.text;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The records written so far: each one whole, with every section.
+int sound_records(const char* folder) {
+    int count = 0;
+    std::error_code missing;
+    for (const auto& file : std::filesystem::directory_iterator(folder, missing)) {
+        std::ifstream in(file.path());
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        bool whole = text.rfind("Grolt: the record of a game\n", 0) == 0;
+        for (const char* heading : {"\nPack\n", "\nDiscovered\n", "\nLast messages\n", "\nMap\n"})
+            whole = whole && text.find(heading) != std::string::npos;
+        if (!whole) return -1;
+        ++count;
+    }
+    return count;
+}
+
 ::testing::AssertionResult state_is_sound() {
     for (entity* monster = game.level_monsters; monster != nullptr; monster = monster->next) {
         const creature_view& mc = monster->creature;
@@ -361,7 +398,7 @@ void stock_pack(game_kind kind) {
         return ::testing::AssertionFailure() << "stuck " << game.stuck_turns << ", grip " << game.fungus_grip;
     if ((game.player.creature.flags & CR_HELD) && game.fungus_grip == 0)
         return ::testing::AssertionFailure() << "held with no grip";
-    return ::testing::AssertionSuccess();
+    return history_is_sound();
 }
 
 // A kept-alive player also carries a wand or staff and a ring of the
@@ -499,6 +536,8 @@ protected:
             give_magic_to_use();
         }
         std::mt19937 assailants(static_cast<std::mt19937::result_type>(dungeon_number));
+        setenv("GROLT_DUMP_DIR", RECORDS, 1);
+        int records_before = sound_records(RECORDS);
         if (kind == game_kind::hardy_beset) give_thieves_something();
         if (!replaying) {
             terminal.type(keys);
@@ -531,7 +570,16 @@ protected:
         } catch (const playback_stop& stop) {
             EXPECT_FALSE(stop.damaged) << "dungeon " << dungeon_number << ": " << stop.reason;
         } catch (const process_ending& ending) {
-            if (!replaying && ending.status == 0 && std::filesystem::exists(save_file_path)) {
+            bool saved = !replaying && ending.status == 0 && std::filesystem::exists(save_file_path);
+            // A death (its stone still on the screen) or a quit (its farewell)
+            // leaves one whole record; any other way out, and any playback,
+            // leaves none.
+            bool recorded = !replaying && (terminal.row(10).find("REST") != std::string::npos ||
+                                           terminal.row(screen_lines() - 2).rfind("You quit with", 0) == 0);
+            int records_after = sound_records(RECORDS);
+            EXPECT_GE(records_before, 0) << "dungeon " << dungeon_number << ": a record is not whole";
+            EXPECT_EQ(records_after, records_before + (recorded ? 1 : 0)) << "dungeon " << dungeon_number;
+            if (saved) {
                 EXPECT_TRUE(the_save_restores()) << "dungeon " << dungeon_number;
             }
             outcome_ended = true;

@@ -1,5 +1,7 @@
 #include "support/game_fixture.h"
 
+#include <cstdlib>
+
 #include "core/command_loop.h"
 #include "core/entity_list.h"
 #include "core/game_state.h"
@@ -13,6 +15,7 @@
 #include "dungeon/level_map.h"
 #include "items/item_generation.h"
 #include "items/item_names.h"
+#include "persistence/ending_record.h"
 #include "persistence/save_game.h"
 
 void game_fixture::SetUp() {
@@ -23,6 +26,9 @@ void game_fixture::SetUp() {
     on_quit_key(quit_game);
     on_lost_keyboard(emergency_save);
     reset_list_display();
+    reset_ending_record();
+    // No test writes an ending's record into the real home folder.
+    setenv("GROLT_DUMP_DIR", "-", 1);
     catch_process_endings(true);
     terminal.open();
 }

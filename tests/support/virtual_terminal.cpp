@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "display/colours.h"
 #include "display/screen.h"
 
 namespace {
@@ -51,6 +52,7 @@ void virtual_terminal::open(int lines, int cols) {
 void virtual_terminal::close() {
     if (input_write_fd_ < 0) return;
     on_input_exhausted(nullptr);
+    stop_colours();
     close_curses_screen();
     ::close(input_write_fd_);
     input_write_fd_ = -1;
