@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,10 @@ void make_printable(std::string& text) {
 }  // namespace
 
 std::string ending_record_text(int ending, char cause, int32_t score, const std::vector<std::string>& view) {
+    // The cause's name is built in the game's scratch text, which a save
+    // holds: a record, written or not, must leave the game as it was.
+    char kept_scratch[sizeof game.scratch_text];
+    std::memcpy(kept_scratch, game.scratch_text, sizeof kept_scratch);
     std::string text = "Grolt: the record of a game\n\n";
     text += player_section(ending, cause, score);
     text += pack_section();
@@ -111,5 +116,6 @@ std::string ending_record_text(int ending, char cause, int32_t score, const std:
     text += messages_section();
     text += map_section(view);
     make_printable(text);
+    std::memcpy(game.scratch_text, kept_scratch, sizeof kept_scratch);
     return text;
 }

@@ -579,6 +579,9 @@ protected:
             int records_after = sound_records(RECORDS);
             EXPECT_GE(records_before, 0) << "dungeon " << dungeon_number << ": a record is not whole";
             EXPECT_EQ(records_after, records_before + (recorded ? 1 : 0)) << "dungeon " << dungeon_number;
+            // The game as it ended, before a restore replaces it.
+            ended_screen = terminal.screen();
+            ended_state = state_image();
             if (saved) {
                 EXPECT_TRUE(the_save_restores()) << "dungeon " << dungeon_number;
             }
@@ -603,7 +606,8 @@ protected:
         listen_to_input(nullptr);
         stop_recording();
         if (HasFailure()) return lasted;
-        game_outcome live{terminal.screen(), state_image(), outcome_ended};
+        game_outcome live = outcome_ended ? game_outcome{ended_screen, ended_state, true}
+                                          : game_outcome{terminal.screen(), state_image(), false};
         TearDown();
         SetUp();
         std::ifstream in(recording_path, std::ios::binary);
@@ -644,6 +648,8 @@ protected:
     use_tally uses;
     std::string recording_path;
     bool outcome_ended = false;
+    std::string ended_screen;
+    std::vector<uint8_t> ended_state;
 };
 
 // The random player may save under any name it types: its files go to a
