@@ -85,15 +85,15 @@ bool wait_without_end() {
 
 }  // namespace
 
-bool lock_score_file() {
-    if (create_lock()) return true;
+lock_result lock_score_file() {
+    if (create_lock()) return lock_result::held;
     switch (wait_for_lock()) {
-        case first_wait::held: return true;
-        case first_wait::given_up: return false;
+        case first_wait::held: return lock_result::held;
+        case first_wait::given_up: return lock_result::failed;
         case first_wait::busy: break;
     }
-    if (!wants_to_wait_longer()) return false;
-    return wait_without_end();
+    if (!wants_to_wait_longer()) return lock_result::declined;
+    return wait_without_end() ? lock_result::held : lock_result::failed;
 }
 
 void unlock_score_file() { unlink(LOCK_FILE_NAME); }
