@@ -125,9 +125,14 @@ void bottom_left_and_refresh() {
     refresh_window();
 }
 
+// A hang-up or termination during the ending has let it enter the result;
+// the process then ends as one cut short.
+[[noreturn]] void end_after_result() { end_process(ending_cut_short() ? 1 : 0); }
+
 }  // namespace
 
 void death(char cause) {
+    begin_ending();
     set_interrupt_mode(interrupt_mode::ignored);
     game.gold_carried -= game.gold_carried / 10;
     set_interrupt_mode(interrupt_mode::quiet_exit);
@@ -137,10 +142,11 @@ void death(char cause) {
     draw_tombstone(cause, today);
     bottom_left_and_refresh();
     score(game.gold_carried, ENDING_KILLED, cause);
-    end_process(0);
+    end_after_result();
 }
 
 void quit_ending() {
+    begin_ending();
     set_interrupt_mode(interrupt_mode::quiet_exit);
     clear_window();
     char farewell[48];
@@ -148,14 +154,14 @@ void quit_ending() {
     put_text(screen_lines() - 2, 0, farewell);
     bottom_left_and_refresh();
     score(game.gold_carried, ENDING_QUIT, 0);
-    end_process(0);
+    end_after_result();
 }
 
 void winner() {
     // An interrupt here would throw the win away, so it waits until the
     // score is posted; nor may a hang-up save a game already won.
     set_interrupt_mode(interrupt_mode::ignored);
-    mark_process_ending();
+    begin_ending();
     draw_winner_banner();
     put_text(screen_lines() - 1, 0, "--Press space to continue--");
     refresh_window();
@@ -163,5 +169,5 @@ void winner() {
     sell_the_pack();
     refresh_window();
     score(game.gold_carried, ENDING_WINNER, 0);
-    end_process(0);
+    end_after_result();
 }

@@ -62,9 +62,12 @@ listing_mode ask_for_return() {
         put_text(screen_lines() - 1, 0, "[Press return to continue]");
         refresh_window();
         read_screen_line(game.scratch_text, NAME_SIZE - 1, true);
-        clear_line(screen_lines() - 1);
-        refresh_window();
-        end_curses();
+        // After a hang-up the terminal has been put back already.
+        if (!ending_cut_short()) {
+            clear_line(screen_lines() - 1);
+            refresh_window();
+            end_curses();
+        }
         // The terminal may go back to the text it showed before the game,
         // ending in the greeting: the list starts on a line of its own.
         std::printf("\n");

@@ -9,6 +9,7 @@
 
 #include "core/game_state.h"
 #include "platform/platform_services.h"
+#include "platform/signals.h"
 
 namespace {
 
@@ -38,12 +39,15 @@ lock_age age_of_lock() {
 
 void wait_one_second() { pause_ms(1000); }
 
+// A game cut short by a hang-up cannot ask; it waits, as its result must
+// not be lost. So does one whose terminal went while the question was up.
 bool wants_to_wait_longer() {
+    if (ending_cut_short()) return true;
     std::printf("The score file is very busy.  Do you want to wait longer\n");
     std::printf("for it to become free so your score can get posted?\n");
     std::printf("If so, type \"y\"\n");
     std::fflush(stdout);
-    if (std::fgets(game.scratch_text, sizeof game.scratch_text, stdin) == nullptr) return false;
+    if (std::fgets(game.scratch_text, sizeof game.scratch_text, stdin) == nullptr) return ending_cut_short();
     return game.scratch_text[0] == 'y';
 }
 
