@@ -97,9 +97,12 @@ void take_off_command() {
 
 void throw_command(int dy, int dx) {
     entity* item = get_item("throw", WEAPON);
-    if (item == nullptr || !release_check(item) || in_use_check(item)) return;
-    // The question is answered; a throw that says nothing leaves the line clear.
+    if (item == nullptr) return;
+    // The question is answered; a throw that says nothing leaves the line
+    // clear. It is cleared before armour comes off, so that a blow struck in
+    // that idle turn stays to be read.
     show_message("");
+    if (!release_check(item) || in_use_check(item)) return;
     entity* thrown = take_one_to_throw(item);
     fly_missile(thrown, dy, dx);
     map_pos end = thrown->item.location;
