@@ -61,7 +61,8 @@ option_match match_word(const char* word, std::size_t length) {
     for (int i = 0; i < OPTION_COUNT; ++i) {
         const option_row& row = option_table[i];
         if (begins(row.name, word, length)) return {i, true};
-        if (row.kind == option_kind::switch_option && length >= 2 && std::strncmp(word, "no", 2) == 0 &&
+        // A bare "no" names no switch: its empty rest would begin them all.
+        if (row.kind == option_kind::switch_option && length > 2 && std::strncmp(word, "no", 2) == 0 &&
             begins(row.name, word + 2, length - 2))
             return {i, false};
     }

@@ -103,6 +103,10 @@ TEST_F(options_test, options_strings_set_what_their_words_name) {
         {"fruit=a name of more than fifty characters, far more than that",
          {false, false, false, false, false, false, "Ede", "a name of more than fifty characters", save}},
         {"name=name=terse", {false, false, false, false, false, false, "name=terse", "slime-mold", save}},
+        // A bare "no" is no switch's name: terse stays on.
+        {"terse,jump=no", {true, false, true, false, false, false, "Ede", "slime-mold", save}},
+        {"terse,no", {true, false, false, false, false, false, "Ede", "slime-mold", save}},
+        {"jump,step,terse,noj", {true, false, false, true, false, false, "Ede", "slime-mold", save}},
     };
     for (const parse_case& c : cases) {
         start_values();
