@@ -111,7 +111,7 @@ bool is_kill_key(int key) { return key == kill_char() || key == ('U' & 0x1f); }
 void read_screen_line(char* target, int max_length, bool echoed) {
     int length = 0;
     // After a hang-up or termination the terminal is gone or put back:
-    // the answer is left empty.
+    // reading stops with what was typed so far.
     while (!ending_cut_short()) {
         errno = 0;
         int key = wgetch(stdscr);
