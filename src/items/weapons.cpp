@@ -103,12 +103,11 @@ void throw_command(int dy, int dx) {
     // that idle turn stays to be read.
     show_message("");
     if (!release_check(item) || in_use_check(item)) return;
-    entity* thrown = take_one_to_throw(item);
-    fly_missile(thrown, dy, dx);
+    // Held while in flight: the flight's messages may wait behind --More--,
+    // where the game can end.
+    held_entity thrown(take_one_to_throw(item));
+    fly_missile(thrown.get(), dy, dx);
     map_pos end = thrown->item.location;
-    if (monster_on(end) != nullptr && missile_hits_monster(end.y, end.x, thrown)) {
-        discard_entity(thrown);
-        return;
-    }
-    land_item(thrown, true);
+    if (monster_on(end) != nullptr && missile_hits_monster(end.y, end.x, thrown.get())) return;
+    land_item(thrown.release(), true);
 }

@@ -15,8 +15,8 @@
 #include "core/records.h"
 #include "e2e/terminal_session.h"
 #include "persistence/save_blocks.h"
+#include "persistence/save_test_support.h"
 #include "persistence/score_file.h"
-#include "persistence/scramble.h"
 
 namespace {
 
@@ -25,39 +25,12 @@ constexpr std::size_t SCORE_DISABLED_FLAG = HEADER_SIZE + 1;
 constexpr std::size_t AMULET_FLAG = HEADER_SIZE + 2;
 constexpr int32_t GOLD = 123;
 
-// Every read or write operation of the file starts the scramble's key again.
-std::vector<uint8_t> key_bytes(std::size_t index, std::size_t count) {
-    std::vector<uint8_t> key(index + count, 0);
-    scramble_bytes(key.data(), key.size());
-    return std::vector<uint8_t>(key.begin() + static_cast<long>(index), key.end());
-}
-
-void put_plain(std::vector<uint8_t>& image, std::size_t offset, std::size_t index, const std::vector<uint8_t>& plain) {
-    std::vector<uint8_t> key = key_bytes(index, plain.size());
-    for (std::size_t i = 0; i < plain.size(); ++i) image.at(offset + i) = plain[i] ^ key[i];
-}
-
-std::vector<uint8_t> int32_bytes(int32_t value) {
-    auto bits = static_cast<uint32_t>(value);
-    return {static_cast<uint8_t>(bits), static_cast<uint8_t>(bits >> 8), static_cast<uint8_t>(bits >> 16),
-            static_cast<uint8_t>(bits >> 24)};
-}
-
-std::size_t find_int32(const std::vector<uint8_t>& image, int32_t value) {
-    std::vector<uint8_t> pattern = int32_bytes(value);
-    std::vector<uint8_t> key = key_bytes(0, 4);
-    for (std::size_t i = 0; i < 4; ++i) pattern[i] ^= key[i];
-    for (std::size_t at = HEADER_SIZE; at + 4 <= image.size(); ++at)
-        if (std::memcmp(image.data() + at, pattern.data(), 4) == 0) return at;
-    return std::string::npos;
-}
-
 // Where the body keeps what the cases change: the counters and the two map
 // tables come just before the player's record.
 struct save_layout {
     std::size_t player, counters, map_chars;
     explicit save_layout(const std::vector<uint8_t>& image) {
-        player = find_int32(image, RSID_THING);
+        player = find_int32(image, RSID_THING, HEADER_SIZE);
         counters = player - 4 - 17 * 4;
         map_chars = counters - 2 * 2560;
     }
@@ -84,7 +57,7 @@ void prepare_save(const std::filesystem::path& path, ending_kind kind) {
     if (kind == ending_kind::win) {
         put_plain(image, AMULET_FLAG, 0, {1});
         // The position is two one-byte operations.
-        uint8_t key = key_bytes(0, 1)[0];
+        uint8_t key = scramble_key_bytes(0, 1)[0];
         int x = image.at(layout.player + 4) ^ key;
         int y = image.at(layout.player + 5) ^ key;
         std::size_t square = static_cast<std::size_t>(x) * 32 + static_cast<std::size_t>(y);
