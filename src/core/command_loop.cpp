@@ -115,6 +115,7 @@ void dispatch(int key) {
         show_message("illegal command '%s'", printable_form(key));
         game.keep_last_message = true;
         game.repeat_count = 0;
+        game.command_took_time = false;
         return;
     }
     if (!command->takes_time) game.command_took_time = false;

@@ -25,6 +25,19 @@ void list_attach(entity*& head, entity* record) {
     head = record;
 }
 
+void list_append(entity*& head, entity* record) {
+    record->next = nullptr;
+    record->prev = nullptr;
+    if (head == nullptr) {
+        head = record;
+        return;
+    }
+    entity* last = head;
+    while (last->next != nullptr) last = last->next;
+    last->next = record;
+    record->prev = last;
+}
+
 void list_detach(entity*& head, entity* record) {
     if (head == record) head = record->next;
     if (record->prev != nullptr) record->prev->next = record->next;

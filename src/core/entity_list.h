@@ -11,6 +11,8 @@ extern int entity_count;
 
 entity* new_entity();
 void list_attach(entity*& head, entity* record);
+// Puts the record at the end of the list instead of the front.
+void list_append(entity*& head, entity* record);
 void list_detach(entity*& head, entity* record);
 void discard_entity(entity* record);
 void free_list(entity*& head);

@@ -258,6 +258,8 @@ int read_key(window_id w) {
         // The signal handlers only record; the main flow acts here, between
         // keys rather than inside an escape sequence.
         if (seq.state == SEQ_NORMAL) {
+            // An ending cut short by a hang-up reads no more keys.
+            if (ending_cut_short()) return ESCAPE;
             act_on_pending_interrupt(interrupt_place::key_read);
             suspend_on_request(w);
             if (fit_screen_to_terminal(w)) note_input(input_point::pause, 0);
@@ -296,7 +298,8 @@ int read_char(window_id w) {
 }
 
 void wait_for_key(window_id w, int key) {
-    for (;;) {
+    // An ending cut short by a hang-up or termination waits for nobody.
+    while (!ending_cut_short()) {
         int got = read_key(w);
         if (got == CTRL('C') || got == 0)
             open_quit_dialogue();

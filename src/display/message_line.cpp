@@ -18,8 +18,10 @@ namespace {
 char message_text[MESSAGE_SIZE] = {};
 int pending_length = 0;
 char remembered[NAME_SIZE] = {};
-// Set for a message whose first letter must stay as it is.
+// Set for a message whose first letter must stay as it is; the remembered
+// message keeps that with its text, so Ctrl-R shows it as it was shown.
 bool keep_first_letter = false;
+bool remembered_as_typed = false;
 
 void append_message(const char* format, va_list args) {
     append_formatted(message_text, MESSAGE_SIZE, pending_length, format, args);
@@ -73,6 +75,7 @@ void end_message() {
     if (game.keep_last_message) {
         std::strncpy(remembered, message_text, NAME_SIZE - 1);
         remembered[NAME_SIZE - 1] = '\0';
+        remembered_as_typed = keep_case;
     }
     if (msg_column != 0) {
         refresh_view(false);
@@ -104,7 +107,10 @@ const char* last_message() { return remembered; }
 void repeat_last_message() {
     char copy[NAME_SIZE];
     std::strcpy(copy, remembered);
-    show_plain_message(copy);
+    if (remembered_as_typed)
+        show_message_as_typed(copy);
+    else
+        show_plain_message(copy);
 }
 
 held_message take_pending_message() {
@@ -126,5 +132,7 @@ void reset_message_line() {
     pending_length = 0;
     message_text[0] = '\0';
     remembered[0] = '\0';
+    remembered_as_typed = false;
+    keep_first_letter = false;
     forget_message_history();
 }

@@ -122,7 +122,9 @@ bool is_kill_key(int key) { return key == kill_char() || key == ('U' & 0x1f); }
 // one reads key by key in the game's modes and echoes by itself.
 void read_screen_line(char* target, int max_length, bool echoed) {
     int length = 0;
-    for (;;) {
+    // After a hang-up or termination the terminal is gone or put back:
+    // reading stops with what was typed so far.
+    while (!ending_cut_short()) {
         errno = 0;
         int key = wgetch(stdscr);
         if (key == ERR && errno == EINTR) continue;

@@ -109,7 +109,7 @@ void place_items() {
     for (int i = 0; i < MAX_ROOMS; ++i) {
         if (rnd(100) >= 35) continue;
         entity* item = new_item();
-        list_attach(game.level_items, item);
+        list_append(game.level_items, item);
         lay_item(item, random_spot_showing('.'));
     }
     if (game.depth >= AMULET_DEPTH && !game.has_amulet) place_amulet();

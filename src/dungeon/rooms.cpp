@@ -40,7 +40,7 @@ void place_room_gold(room& r) {
     r.gold_value = amount;
     r.gold_pos = random_room_spot(r);
     gold->item.location = r.gold_pos;
-    list_attach(game.level_items, gold);
+    list_append(game.level_items, gold);
 }
 
 void place_first_monster(const room& r) {

@@ -56,7 +56,7 @@ void strike_player(const char* name, char cause) {
 
 }  // namespace
 
-void fire_bolt(map_pos start, map_pos direction, const char* name) {
+void fire_bolt(map_pos start, map_pos& direction, const char* name) {
     copy_text(game.bolt_name, name, sizeof game.bolt_name);
     entity bolt = make_bolt_weapon();
     const char shown = bolt_char(direction);

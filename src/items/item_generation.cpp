@@ -34,11 +34,12 @@ entity* starting_weapon(int kind, int hit_bonus, int damage_bonus) {
     return weapon;
 }
 
+// A bare record: its damage texts stay empty, so thrown or wielded it never
+// makes a hit test, unlike the "0d0" of a found item.
 entity* starting_item(char item_class, int kind) {
     entity* item = new_entity();
     item->item.item_class = item_class;
     item->item.kind = static_cast<int8_t>(kind);
-    give_no_damage(item->item);
     item->item.quantity = 1;
     return item;
 }

@@ -97,15 +97,17 @@ void take_off_command() {
 
 void throw_command(int dy, int dx) {
     entity* item = get_item("throw", WEAPON);
-    if (item == nullptr || !release_check(item) || in_use_check(item)) return;
-    // The question is answered; a throw that says nothing leaves the line clear.
+    if (item == nullptr) return;
+    // The question is answered; a throw that says nothing leaves the line
+    // clear. It is cleared before armour comes off, so that a blow struck in
+    // that idle turn stays to be read.
     show_message("");
-    entity* thrown = take_one_to_throw(item);
-    fly_missile(thrown, dy, dx);
+    if (!release_check(item) || in_use_check(item)) return;
+    // Held while in flight: the flight's messages may wait behind --More--,
+    // where the game can end.
+    held_entity thrown(take_one_to_throw(item));
+    fly_missile(thrown.get(), dy, dx);
     map_pos end = thrown->item.location;
-    if (monster_on(end) != nullptr && missile_hits_monster(end.y, end.x, thrown)) {
-        discard_entity(thrown);
-        return;
-    }
-    land_item(thrown, true);
+    if (monster_on(end) != nullptr && missile_hits_monster(end.y, end.x, thrown.get())) return;
+    land_item(thrown.release(), true);
 }

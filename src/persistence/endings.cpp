@@ -127,9 +127,14 @@ void bottom_left_and_refresh() {
     refresh_window();
 }
 
+// A hang-up or termination during the ending has let it enter the result;
+// the process then ends as one cut short.
+[[noreturn]] void end_after_result() { end_process(ending_cut_short() ? 1 : 0); }
+
 }  // namespace
 
 void death(char cause) {
+    begin_ending();
     set_interrupt_mode(interrupt_mode::ignored);
     game.gold_carried -= game.gold_carried / 10;
     set_interrupt_mode(interrupt_mode::quiet_exit);
@@ -142,10 +147,11 @@ void death(char cause) {
     write_ending_record(ENDING_KILLED, cause, game.gold_carried);
     score(game.gold_carried, ENDING_KILLED, cause);
     report_ending_record();
-    end_process(0);
+    end_after_result();
 }
 
 void quit_ending() {
+    begin_ending();
     set_interrupt_mode(interrupt_mode::quiet_exit);
     keep_last_view();
     clear_window();
@@ -156,14 +162,14 @@ void quit_ending() {
     write_ending_record(ENDING_QUIT, 0, game.gold_carried);
     score(game.gold_carried, ENDING_QUIT, 0);
     report_ending_record();
-    end_process(0);
+    end_after_result();
 }
 
 void winner() {
     // An interrupt here would throw the win away, so it waits until the
     // score is posted; nor may a hang-up save a game already won.
     set_interrupt_mode(interrupt_mode::ignored);
-    mark_process_ending();
+    begin_ending();
     keep_last_view();
     draw_winner_banner();
     put_text(screen_lines() - 1, 0, "--Press space to continue--");
@@ -174,5 +180,5 @@ void winner() {
     write_ending_record(ENDING_WINNER, 0, game.gold_carried);
     score(game.gold_carried, ENDING_WINNER, 0);
     report_ending_record();
-    end_process(0);
+    end_after_result();
 }

@@ -63,7 +63,8 @@ option_match match_word(const char* word, std::size_t length) {
     for (int i = 0; i < OPTION_COUNT; ++i) {
         const option_row& row = option_table[i];
         if (begins(row.name, word, length)) return {i, true};
-        if (row.kind == option_kind::switch_option && length >= 2 && std::strncmp(word, "no", 2) == 0 &&
+        // A bare "no" names no switch: its empty rest would begin them all.
+        if (row.kind == option_kind::switch_option && length > 2 && std::strncmp(word, "no", 2) == 0 &&
             begins(row.name, word + 2, length - 2))
             return {i, false};
     }
@@ -125,8 +126,13 @@ int edit_option(int index) {
 }
 
 void edit_all_options() {
+    // Going back returns to the line the previous option was edited on: a
+    // text's editor has already ended its line when it hands back "-", a
+    // switch's has not, so the cursor alone cannot say where that is.
+    int option_row[OPTION_COUNT] = {};
     move_cursor(0, 0, window_id::overlay);
     for (int index = 0; index < OPTION_COUNT;) {
+        option_row[index] = cursor_row(window_id::overlay);
         add_text(option_table[index].prompt, window_id::overlay);
         int result = edit_option(index);
         if (result == TEXT_QUIT) return;
@@ -136,8 +142,8 @@ void edit_all_options() {
             ring_bell();
             move_cursor(0, 0, window_id::overlay);
         } else {
-            move_cursor(cursor_row(window_id::overlay) - 1, 0, window_id::overlay);
             --index;
+            move_cursor(option_row[index], 0, window_id::overlay);
         }
     }
 }

@@ -122,8 +122,9 @@ bool file_exists(const char* path) {
     return path[0] != '\0' && stat(path, &status) == 0;
 }
 
-// One key of a yes-or-no question: 'y', 'n' or Escape.
-int ask_yes_no(const char* question, const char* again) {
+// One key of a yes-or-no question: 'y', 'n' or Escape. Another key is told
+// `again`; with `repeat_question` the question then replaces it at once.
+int ask_yes_no(const char* question, const char* again, bool repeat_question) {
     msg_column = 0;
     show_message("%s", question);
     for (;;) {
@@ -132,6 +133,10 @@ int ask_yes_no(const char* question, const char* again) {
             return key == ESCAPE ? ESCAPE : std::tolower(key);
         msg_column = 0;
         show_message("%s", again);
+        if (repeat_question) {
+            msg_column = 0;
+            show_message("%s", question);
+        }
     }
 }
 
@@ -218,7 +223,7 @@ bool save_command() {
         if (offer_current && save_file_path[0] != '\0') {
             char question[SAVE_PATH_SIZE + 32];
             std::snprintf(question, sizeof question, "save file (%s)? ", save_file_path);
-            int answer = ask_yes_no(question, "please answer Y or N");
+            int answer = ask_yes_no(question, "please answer Y or N", true);
             if (answer == ESCAPE) {
                 show_message("");
                 return false;
@@ -237,7 +242,7 @@ bool save_command() {
         }
         offer_current = true;
         if (outside_outcome(input_point::file_found, file_exists(chosen) ? 1 : 0) != 0) {
-            int answer = ask_yes_no("File exists.  Do you wish to overwrite it?", "Please answer Y or N");
+            int answer = ask_yes_no("File exists.  Do you wish to overwrite it?", "Please answer Y or N", false);
             if (answer == ESCAPE) {
                 show_message("");
                 return false;

@@ -245,6 +245,8 @@ bool read_state(save_reader& in) {
     read_rooms(in, game.room_table.data(), MAX_ROOMS);
     int32_t previous = -1;
     in.int32(previous);
+    if (!in.failed() && (previous < -1 || previous >= MAX_ROOMS))
+        in.refuse_format("Room index is out of range. %ld > %ld\n", previous, MAX_ROOMS - 1);
     game.previous_room = previous >= 0 && previous < MAX_ROOMS ? &game.room_table[previous] : nullptr;
     read_rooms(in, game.passage_table.data(), MAX_PASSAGES);
     read_monster_stats(in);

@@ -66,9 +66,12 @@ listing_mode ask_for_return() {
         put_text(screen_lines() - 1, 0, "[Press return to continue]");
         refresh_window();
         read_screen_line(game.scratch_text, NAME_SIZE - 1, true);
-        clear_line(screen_lines() - 1);
-        refresh_window();
-        end_curses();
+        // After a hang-up the terminal has been put back already.
+        if (!ending_cut_short()) {
+            clear_line(screen_lines() - 1);
+            refresh_window();
+            end_curses();
+        }
         // The terminal may go back to the text it showed before the game,
         // ending in the greeting: the list starts on a line of its own.
         std::printf("\n");
@@ -141,7 +144,7 @@ score_entry result_entry(int32_t amount, int ending, char cause) {
 // that the lock is never left behind.
 class held_lock {
 public:
-    held_lock() : held_(lock_score_file()), previous_(current_interrupt_mode()) {
+    held_lock() : result_(lock_score_file()), held_(result_ == lock_result::held), previous_(current_interrupt_mode()) {
         if (held_) set_interrupt_mode(interrupt_mode::ignored);
     }
     ~held_lock() {
@@ -152,13 +155,16 @@ public:
     held_lock(const held_lock&) = delete;
     held_lock& operator=(const held_lock&) = delete;
     bool held() const { return held_; }
+    bool declined() const { return result_ == lock_result::declined; }
 
 private:
+    lock_result result_;
     bool held_;
     interrupt_mode previous_;
 };
 
 void report_unwritten() { std::printf("The score file could not be written.\n"); }
+void report_busy() { std::printf("The score file was busy: the result was not entered.\n"); }
 
 }  // namespace
 
@@ -195,13 +201,14 @@ const char* kill_name(int cause, bool with_article) {
     return game.scratch_text;
 }
 
-bool post_result(int fd, int32_t amount, const score_entry& entry, score_table& table) {
+posting post_result(int fd, int32_t amount, const score_entry& entry, score_table& table) {
     held_lock lock;
     bool read = read_score_table(fd, table);
     int place = rank_of(table, amount);
-    if (place < 0) return true;
+    if (place < 0) return posting::done;
     insert_entry(table, place, entry);
-    return read && lock.held() && write_score_table(fd, table);
+    if (lock.declined()) return posting::busy;
+    return read && lock.held() && write_score_table(fd, table) ? posting::done : posting::failed;
 }
 
 bool delete_results(int fd, const std::vector<score_entry>& deleted) {
@@ -252,8 +259,10 @@ void score(int32_t amount, int ending, char cause) {
 
     bool unwritten = false;
     if (ending != ENDING_LIST_ONLY && !game.score_disabled && amount > 0) {
-        unwritten = !post_result(score_fd, amount, result_entry(amount, ending, cause), table);
+        posting posted = post_result(score_fd, amount, result_entry(amount, ending, cause), table);
         print_list(table, mode);
+        if (posted == posting::busy) report_busy();
+        unwritten = posted == posting::failed;
     } else if (mode == listing_mode::edit) {
         read_score_table(score_fd, table);
         std::vector<score_entry> deleted;

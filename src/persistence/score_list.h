@@ -28,9 +28,11 @@ const char* kill_name(int cause, bool with_article);
 // Enters `entry` as a result of `amount` under the lock: read, insert and
 // write happen while the lock is held, so no result is lost to another game
 // ending at the same time. The table receives the list as it now stands.
-// False when the file could not be locked, read or written; the table then
-// holds the list with the entry placed, unwritten.
-bool post_result(int fd, int32_t amount, const score_entry& entry, score_table& table);
+// Unless done, the table holds the list with the entry placed, unwritten:
+// busy when the player chose not to wait for another game's lock, failed
+// when the file could not be locked, read or written.
+enum class posting { done, busy, failed };
+posting post_result(int fd, int32_t amount, const score_entry& entry, score_table& table);
 // Deletes the entries a wizard chose from the list as it stands under the
 // lock, so that a result another game posted meanwhile stays. False when
 // the file could not be locked, read or written.

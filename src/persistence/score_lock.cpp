@@ -11,6 +11,7 @@
 #include "persistence/score_folder.h"
 #include "platform/input_points.h"
 #include "platform/platform_services.h"
+#include "platform/signals.h"
 
 namespace {
 
@@ -39,13 +40,18 @@ lock_age age_of_lock() {
 
 void wait_one_second() { pause_ms(1000); }
 
+// A game cut short by a hang-up cannot ask; it waits, as its result must
+// not be lost. So does one whose terminal went while the question was up.
 bool wants_to_wait_longer() {
+    if (ending_cut_short()) return true;
     std::printf("The score file is very busy.  Do you want to wait longer\n");
     std::printf("for it to become free so your score can get posted?\n");
     std::printf("If so, type \"y\"\n");
     std::fflush(stdout);
-    bool waits = std::fgets(game.scratch_text, sizeof game.scratch_text, stdin) != nullptr &&
-                 game.scratch_text[0] == 'y';
+    // A hang-up while the question waits still enters the result.
+    bool waits = std::fgets(game.scratch_text, sizeof game.scratch_text, stdin) != nullptr
+                     ? game.scratch_text[0] == 'y'
+                     : ending_cut_short();
     note_input(input_point::busy_answer, waits ? 1 : 0);
     return waits;
 }
@@ -88,15 +94,15 @@ bool wait_without_end() {
 
 }  // namespace
 
-bool lock_score_file() {
-    if (create_lock()) return true;
+lock_result lock_score_file() {
+    if (create_lock()) return lock_result::held;
     switch (wait_for_lock()) {
-        case first_wait::held: return true;
-        case first_wait::given_up: return false;
+        case first_wait::held: return lock_result::held;
+        case first_wait::given_up: return lock_result::failed;
         case first_wait::busy: break;
     }
-    if (!wants_to_wait_longer()) return false;
-    return wait_without_end();
+    if (!wants_to_wait_longer()) return lock_result::declined;
+    return wait_without_end() ? lock_result::held : lock_result::failed;
 }
 
 void unlock_score_file() { unlink(lock_file_path()); }

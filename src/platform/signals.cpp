@@ -23,6 +23,13 @@ volatile sig_atomic_t size_changed = 0;
 volatile sig_atomic_t suspend_requested = 0;
 // Set once an ending or an emergency save is under way.
 volatile sig_atomic_t process_ending = 0;
+// Set while a death, quit or win is on its way to the score list, and the
+// hang-up or termination that came meanwhile.
+volatile sig_atomic_t ending_under_way = 0;
+volatile sig_atomic_t ending_signal = 0;
+// Entering a result takes a few seconds at most, waiting for the score
+// file's lock included; a process still here after this is stuck.
+constexpr unsigned ENDING_DEADLINE_SECONDS = 30;
 bool game_signals_attached = false;
 bool acting_on_interrupt = false;
 signal_actions actions{};
@@ -59,18 +66,6 @@ void on_early_crash(int signal_number) {
     _exit(signal_number);
 }
 
-// A second signal, or one that comes while the game is already ending, must
-// never start another save or re-enter an exit.
-void on_ending_signal(int signal_number) {
-    if (process_ending != 0 || actions.emergency_save == nullptr) {
-        put_terminal_back();
-        _exit(1);
-    }
-    process_ending = 1;
-    actions.emergency_save(signal_number);
-    _exit(1);
-}
-
 // Handlers run with every other game signal held back, so that none of them
 // nests inside another. No SA_RESTART: a signal must wake a waiting key read.
 void handle(int signal_number, void (*handler)(int)) {
@@ -89,6 +84,39 @@ void ignore(int signal_number) {
     action.sa_handler = SIG_IGN;
     sigemptyset(&action.sa_mask);
     sigaction(signal_number, &action, nullptr);
+}
+
+void on_ending_deadline(int) {
+    put_terminal_back();
+    _exit(1);
+}
+
+// The terminal may be gone or stopped: it is put back at once, and nothing
+// the ending still writes to it may stop the process.
+void record_ending_signal(int signal_number) {
+    ending_signal = signal_number;
+    ignore(SIGTTOU);
+    ignore(SIGTTIN);
+    put_terminal_back();
+    handle(SIGALRM, on_ending_deadline);
+    alarm(ENDING_DEADLINE_SECONDS);
+}
+
+// A second signal, or one that comes while the game is already ending, must
+// never start another save or re-enter an exit. The first one during a
+// death, quit or win only cuts the ending short: its result is still entered.
+void on_ending_signal(int signal_number) {
+    if (ending_under_way != 0 && ending_signal == 0) {
+        record_ending_signal(signal_number);
+        return;
+    }
+    if (process_ending != 0 || actions.emergency_save == nullptr) {
+        put_terminal_back();
+        _exit(1);
+    }
+    process_ending = 1;
+    actions.emergency_save(signal_number);
+    _exit(1);
 }
 
 // Clears the flag of the quit question even when the question ends the
@@ -123,6 +151,8 @@ interrupt_mode current_interrupt_mode() { return static_cast<interrupt_mode>(mod
 
 void end_on_fatal_signals(void (*restore_terminal)()) {
     actions.restore_terminal = restore_terminal;
+    ending_under_way = 0;
+    ending_signal = 0;
     ignore(SIGQUIT);
     // With no game to save yet, these only put the terminal back and end;
     // curses would otherwise put in handlers of its own that run curses.
@@ -135,6 +165,8 @@ void attach_game_signals(const signal_actions& given) {
     actions = given;
     game_signals_attached = true;
     process_ending = 0;
+    ending_under_way = 0;
+    ending_signal = 0;
     ignore(SIGQUIT);
     for (int signal_number : TERMINATION_SIGNALS) handle(signal_number, on_ending_signal);
     if (CATCH_CRASHES)
@@ -198,3 +230,10 @@ void stop_until_continued() {
 }
 
 void mark_process_ending() { process_ending = 1; }
+
+void begin_ending() {
+    process_ending = 1;
+    ending_under_way = 1;
+}
+
+bool ending_cut_short() { return ending_signal != 0; }

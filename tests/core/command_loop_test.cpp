@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
 #include "core/command_loop.h"
@@ -125,6 +126,33 @@ TEST_F(command_loop_test, illegal_command_names_the_key_and_is_not_kept_for_repe
     EXPECT_EQ(message_line(), "Grolt version 5.2. R0.12. (pelwyn was here)");
     play(std::string(1, CTRL('G')));
     EXPECT_EQ(message_line(), "Illegal command '^G'");
+}
+
+// A built level with its monsters and the standing timers, after twenty
+// presses of one key: what the world looks like then.
+class unknown_key_test : public game_fixture {
+protected:
+    std::string world_after(char key) {
+        reset_game_state();
+        start_new_game(3);
+        play(std::string(20, key));
+        std::ostringstream out;
+        out << "stomach " << game.stomach_turns << " generator " << game.rng_seed << " wander "
+            << game.wander_counter;
+        for (const timer_slot& slot : game.timer_slots) out << " timer " << slot.turns_left;
+        for (entity* monster = game.level_monsters; monster != nullptr; monster = monster->next)
+            out << " " << monster->creature.letter << " at " << int(monster->creature.location.x) << ","
+                << int(monster->creature.location.y);
+        return out.str();
+    }
+};
+
+TEST_F(unknown_key_test, a_key_without_a_command_leaves_the_world_as_it_was) {
+    const std::string untouched = world_after(' ');
+    for (char key : {',', 'x', 'X', 'g', '~', static_cast<char>(CTRL('G')), static_cast<char>(CTRL('D'))}) {
+        EXPECT_EQ(world_after(key), untouched) << "after " << printable_form(key);
+        EXPECT_EQ(game.repeat_count, 0);
+    }
 }
 
 TEST_F(command_loop_test, fight_prefix_with_a_key_that_has_no_command_reports_that_key) {

@@ -33,6 +33,21 @@ TEST(entity_list, attach_puts_records_in_front) {
     EXPECT_EQ(entity_count, before);
 }
 
+TEST(entity_list, append_puts_records_at_the_end) {
+    entity* head = nullptr;
+    entity* a = new_entity();
+    entity* b = new_entity();
+    entity* c = new_entity();
+    list_append(head, a);
+    EXPECT_EQ(walk(head), (std::vector<entity*>{a}));
+    list_append(head, b);
+    list_attach(head, c);
+    entity* d = new_entity();
+    list_append(head, d);
+    EXPECT_EQ(walk(head), (std::vector<entity*>{c, a, b, d}));
+    free_list(head);
+}
+
 TEST(entity_list, detach_from_the_middle_joins_neighbours) {
     entity* head = nullptr;
     entity* a = new_entity();

@@ -49,6 +49,27 @@ TEST_F(help_test, one_key_shows_its_line_of_help) {
     }
 }
 
+TEST_F(help_test, the_help_line_is_shown_as_typed_again_by_ctrl_r) {
+    // Keys typed ahead, all of them waiting before the first map is shown:
+    // the repeated help line keeps its small letter, and the message after
+    // it is capitalised again as usual.
+    struct typed_case {
+        std::string keys;
+        std::string message;
+    };
+    for (const typed_case& c : {typed_case{"?q\x12", "q       quaff potion"},
+                                typed_case{"?q\x12\x12", "q       quaff potion"},
+                                typed_case{"?qv\x12", "Grolt version 5.2. R0.12. (pelwyn was here)"},
+                                typed_case{"?q\x12?b", "b       down & left"}}) {
+        SCOPED_TRACE(c.keys);
+        TearDown();
+        SetUp();
+        start_new_game(5);
+        play(c.keys);
+        EXPECT_EQ(message_line(), c.message);
+    }
+}
+
 TEST_F(help_test, asks_which_character_first) {
     run_with_keys("", help_command);
     EXPECT_EQ(message_line(), "Character you want help for (* for all):");

@@ -317,6 +317,22 @@ TEST_F(level_generation_test, new_level_forgets_the_old_one_and_the_fungus_hold)
     EXPECT_EQ(game.max_depth, 4);
 }
 
+TEST_F(level_generation_test, the_levels_items_lie_in_the_order_they_were_made) {
+    // The rooms' gold comes first, room by room, then the items scattered
+    // after them, in the order they were made; monsters walk the list in
+    // this order when they choose an item to go for.
+    start_new_game(12111);
+    struct placed { char item_class; int x, y; };
+    const placed expected[] = {{GOLD, 62, 3}, {WEAPON, 4, 10}, {WEAPON, 70, 3}};
+    std::size_t index = 0;
+    for (entity* item = game.level_items; item != nullptr; item = item->next, ++index) {
+        ASSERT_LT(index, std::size(expected));
+        EXPECT_EQ(item->item.item_class, expected[index].item_class) << index;
+        EXPECT_EQ(item->item.location, at(expected[index].x, expected[index].y)) << index;
+    }
+    EXPECT_EQ(index, std::size(expected));
+}
+
 TEST_F(level_generation_test, lit_starting_room_is_drawn_with_the_player) {
     start_new_game(12345);
     play("");

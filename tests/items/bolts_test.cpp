@@ -52,7 +52,8 @@ protected:
         return sum;
     }
     void fire_east(const char* name, const std::string& keys = std::string(20, ' ')) {
-        run_with_keys(keys, [name] { fire_bolt(game.player.creature.location, at(1, 0), name); });
+        map_pos east = at(1, 0);
+        run_with_keys(keys, [name, &east] { fire_bolt(game.player.creature.location, east, name); });
     }
 };
 
@@ -73,7 +74,8 @@ TEST_F(bolts_test, the_bolt_is_drawn_as_it_goes_with_the_character_of_its_direct
         show_message("ready");
         monster_at_square('K', p.x + 3 * c.direction.x, p.y + 3 * c.direction.y);
         seed_first_draw(true);
-        run_with_keys("", [&] { fire_bolt(p, c.direction, "bolt"); });
+        map_pos direction = c.direction;
+        run_with_keys("", [&] { fire_bolt(p, direction, "bolt"); });
         EXPECT_EQ(message_line(), "Ready--More--");
         map_pos second = offset(p, 2 * c.direction.x, 2 * c.direction.y);
         EXPECT_EQ(char_at(second.y, second.x), c.shown) << int(c.direction.x) << "," << int(c.direction.y);
@@ -116,6 +118,23 @@ TEST_F(bolts_test, the_players_own_bolt_coming_back_off_a_wall) {
         fire_east("bolt");
         EXPECT_EQ(message_line(), c.message);
         EXPECT_EQ(game.player.creature.stats.hit_points, c.saves ? 100 : 100 - damage);
+    }
+}
+
+TEST_F(bolts_test, a_bounce_turns_the_callers_direction_round) {
+    struct case_row {
+        int player_x;
+        map_pos after;
+    };
+    // From column 17 the bolt meets the wall at 20 and comes back; from 10 it
+    // is spent at 16 without a bounce.
+    for (const case_row& c : {case_row{17, at(-1, 0)}, case_row{10, at(1, 0)}}) {
+        start_again();
+        game.player.creature.location = at(c.player_x, 8);
+        game.dir_delta = at(1, 0);
+        seed_first_draw(true);
+        run_with_keys(std::string(20, ' '), [] { fire_bolt(game.player.creature.location, game.dir_delta, "bolt"); });
+        EXPECT_EQ(game.dir_delta, c.after) << "from column " << c.player_x;
     }
 }
 
@@ -190,14 +209,16 @@ TEST_F(bolts_test, a_dragons_flame_burns_the_player_and_can_kill) {
     monster_at_square('D', 15, 8);
     seed_first_draw(false);
     int damage = bolt_damage_after(1);
-    run_with_keys(std::string(10, ' '), [] { fire_bolt(at(15, 8), at(-1, 0), "flame"); });
+    map_pos west = at(-1, 0);
+    run_with_keys(std::string(10, ' '), [&west] { fire_bolt(at(15, 8), west, "flame"); });
     EXPECT_EQ(message_line(), "You are hit by the flame");
     EXPECT_EQ(game.player.creature.stats.hit_points, 100 - damage);
 
     game.player.creature.stats.hit_points = 1;
     seed_first_draw(false);
+    west = at(-1, 0);
     std::optional<int> ended =
-        run_with_keys(std::string(10, ' '), [] { fire_bolt(at(15, 8), at(-1, 0), "flame"); });
+        run_with_keys(std::string(10, ' '), [&west] { fire_bolt(at(15, 8), west, "flame"); });
     EXPECT_EQ(ended, 0);
 }
 
@@ -241,7 +262,8 @@ TEST_F(bolts_test, a_bolt_started_inside_a_wall_stops_bouncing) {
     // Only a broken map can turn a bolt back twice in a row: from a square of
     // wall between two more, it would bounce for ever.
     terminal.type(std::string(40, ' '));
-    EXPECT_NO_THROW(fire_bolt(at(20, 7), at(0, 1), "bolt"));
+    map_pos south = at(0, 1);
+    EXPECT_NO_THROW(fire_bolt(at(20, 7), south, "bolt"));
     EXPECT_EQ(message_line(), "The bolt bounces");
 }
 

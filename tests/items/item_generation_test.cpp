@@ -184,6 +184,11 @@ TEST_F(item_generation_test, starting_pack_is_lettered_in_its_fixed_order) {
     EXPECT_EQ(pack_item(0)->item.item_class, FOOD);
     EXPECT_EQ(pack_item(1), game.worn_armour);
     EXPECT_EQ(pack_item(1)->item.ac_or_charges, 6);
+    // The food and the armour are bare records: no damage text at all.
+    for (int index : {0, 1}) {
+        EXPECT_STREQ(pack_item(index)->item.wield_damage, "") << index;
+        EXPECT_STREQ(pack_item(index)->item.thrown_damage, "") << index;
+    }
     EXPECT_EQ(pack_item(2), game.wielded_weapon);
     EXPECT_EQ(pack_item(2)->item.kind, W_MACE);
     EXPECT_EQ(pack_item(3)->item.kind, W_SHORT_BOW);

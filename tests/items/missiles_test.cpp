@@ -221,6 +221,27 @@ TEST_F(missiles_test, a_missile_that_hits_is_used_up_and_one_that_misses_lands_b
     }
 }
 
+TEST_F(missiles_test, the_starting_ration_never_hits_thrown_or_wielded) {
+    // Against armour that no blow with a hit test could miss, the ration's
+    // empty damage texts make none: the kobold is untouched.
+    struct case_row {
+        const char* keys;
+        int landed;  // items on the floor afterwards
+    };
+    for (const case_row& c : {case_row{"tla", 1}, case_row{"wa l", 0}}) {
+        SCOPED_TRACE(c.keys);
+        start_again();
+        entity* ration = pack_item(0);
+        ASSERT_EQ(ration->item.item_class, FOOD);
+        EXPECT_STREQ(ration->item.wield_damage, "");
+        EXPECT_STREQ(ration->item.thrown_damage, "");
+        entity* kobold = kobold_at(11, 8, 100, 1000);
+        play(c.keys);
+        EXPECT_EQ(kobold->creature.stats.hit_points, 1000);
+        EXPECT_EQ(level_item_count(), c.landed);
+    }
+}
+
 TEST_F(missiles_test, arrows_fired_from_the_wielded_bow_gain_its_bonus) {
     // The bow's +1 to hit is the whole difference between a miss and a hit:
     // at level 1 against an awake kobold of armour 9 a blow needs 10, and the

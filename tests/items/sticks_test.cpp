@@ -369,4 +369,15 @@ TEST_F(sticks_test, the_bolt_sticks_fire_their_bolt_and_are_known_after) {
     }
 }
 
+TEST_F(sticks_test, a_bolt_zapped_at_a_wall_leaves_the_direction_turned_round) {
+    // From column 17 the bolt bounces off the wall at 20; the player dodges it
+    // on its way back.
+    game.player.creature.location = at(17, 8);
+    stick_of(WS_COLD);
+    seed_where([] { return peek_rnd(20) >= 16; });
+    play("zla" + std::string(10, ' '));
+    EXPECT_EQ(game.player.creature.stats.hit_points, 20);
+    EXPECT_EQ(game.dir_delta, at(-1, 0));
+}
+
 }  // namespace

@@ -13,6 +13,8 @@
 #include "items/item_test_support.h"
 #include "items/pack.h"
 #include "items/weapons.h"
+#include "monsters/monster_helpers.h"
+#include "monsters/pursuit.h"
 #include "support/game_fixture.h"
 
 namespace {
@@ -125,6 +127,25 @@ TEST_F(weapons_test, armour_refusals_and_their_time) {
         play(c.keys);
         EXPECT_EQ(message_line(), c.message) << c.keys << (c.terse ? " terse" : "");
         EXPECT_EQ(turns_run, c.turns) << c.keys;
+    }
+}
+
+TEST_F(weapons_test, throwing_worn_armour_keeps_the_blow_of_its_idle_turn_on_the_line) {
+    // The armour comes off in an idle turn, in which the kobold beside the
+    // player strikes; the throw's own message must then wait for a key.
+    for (const char* keys : {"tlb", "T"}) {
+        SCOPED_TRACE(keys);
+        start_again();
+        give_player_starting_stats();
+        entity* kobold = place_monster('K', 11, 8);
+        kobold->creature.flags |= CR_AWAKE;
+        kobold->creature.target = &game.player.creature.location;
+        kobold->creature.stats.hit_points = 1000;
+        start_daemon(move_monsters, 0, PHASE_AFTER);
+        play(keys);
+        EXPECT_EQ(message_line().rfind("The kobold", 0), 0u) << message_line();
+        EXPECT_NE(message_line().find("--More--"), std::string::npos) << message_line();
+        EXPECT_EQ(game.worn_armour, nullptr);
     }
 }
 

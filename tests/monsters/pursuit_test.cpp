@@ -12,6 +12,7 @@
 #include "dungeon/level_map.h"
 #include "effects/timed_effects.h"
 #include "items/item_tables.h"
+#include "items/item_test_support.h"
 #include "monsters/monster_helpers.h"
 #include "monsters/pursuit.h"
 #include "support/game_fixture.h"
@@ -277,6 +278,20 @@ TEST_F(pursuit_test, a_dragon_in_line_breathes_instead_of_moving) {
     seed_where([] { return peek_rnd(5) == 0; });
     move_monster(dragon);
     EXPECT_EQ(dragon->creature.location, at(13, 8));
+}
+
+TEST_F(pursuit_test, a_dragons_flame_that_bounces_leaves_the_direction_it_last_flew) {
+    // The player dodges the flame, which bounces off the wall behind him.
+    game.player.creature.location = at(7, 8);
+    entity* dragon = awake_monster('D', 9, 8);
+    game.player.creature.stats.hit_points = 100;
+    seed_where([] {
+        draw_predictor draws(game.rng_seed);
+        return draws.next(5) == 0 && draws.next(20) >= 16;
+    });
+    run_with_keys(std::string(10, ' '), [dragon] { move_monster(dragon); });
+    EXPECT_EQ(game.player.creature.stats.hit_points, 100);
+    EXPECT_EQ(game.dir_delta, at(1, 0));
 }
 
 TEST_F(pursuit_test, an_orc_woken_in_a_room_with_gold_goes_for_it) {

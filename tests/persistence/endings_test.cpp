@@ -185,10 +185,14 @@ TEST_F(endings_test, pricing_makes_the_item_and_its_kind_known) {
 
 TEST_F(endings_test, a_hang_up_on_the_winners_screen_saves_no_game_already_won) {
     start_new_game(17);
+    // The hang-up only cuts the ending short, for the result to be entered;
+    // a second one ends the process at once. Neither saves the game.
     EXPECT_EXIT(
         {
             attach_game_signals({nullptr, nullptr, say_saving, [] {}});
             run_with_keys("", [] { winner(); });
+            raise(SIGHUP);
+            if (!ending_cut_short()) _exit(3);
             raise(SIGHUP);
             _exit(0);
         },

@@ -103,6 +103,10 @@ TEST_F(options_test, options_strings_set_what_their_words_name) {
         {"fruit=a name of more than fifty characters, far more than that",
          {false, false, false, false, false, false, "Ede", "a name of more than fifty characters", save}},
         {"name=name=terse", {false, false, false, false, false, false, "name=terse", "slime-mold", save}},
+        // A bare "no" is no switch's name: terse stays on.
+        {"terse,jump=no", {true, false, true, false, false, false, "Ede", "slime-mold", save}},
+        {"terse,no", {true, false, false, false, false, false, "Ede", "slime-mold", save}},
+        {"jump,step,terse,noj", {true, false, false, true, false, false, "Ede", "slime-mold", save}},
     };
     for (const parse_case& c : cases) {
         start_values();
@@ -217,6 +221,28 @@ TEST_F(options_test, the_screen_lists_every_option_and_edits_them_in_turn) {
     // Escape ends the editing, but the screen still waits for the space.
     EXPECT_EQ(trimmed(terminal.overlay_row(23)), "--Press space to continue--");
     expect_values({true, false, true, true, false, false, "Bob", "slime-mold", "/home/ede/grolt52.sav"}, "edited");
+}
+
+TEST_F(options_test, going_back_edits_the_previous_option_on_its_own_line) {
+    // The six switches kept; "-" from the name back to a switch (passgo: t),
+    // then "-" from the fruit and from the file, each back to a text.
+    std::optional<int> status =
+        run_with_keys("\n\n\n\n\n\n-tAl\n-Bo\nkiwi\n-fig\n\x1b", [] { options_screen(); });
+    EXPECT_EQ(status, std::nullopt);
+    const char* rows[] = {
+        "Terse output: False",
+        "Flush typeahead during battle: False",
+        "Show position only at end of run: False",
+        "Do inventories one line at a time: False",
+        "Ask me about unidentified things: False",
+        "Follow turnings in passageways: True",
+        "Name: Bo",
+        "Fruit: fig",
+        "Save file: /home/ede/grolt52.sav",
+    };
+    for (int line = 0; line < OPTION_COUNT; ++line) EXPECT_EQ(trimmed(terminal.overlay_row(line)), rows[line]);
+    EXPECT_EQ(trimmed(terminal.overlay_row(OPTION_COUNT)), "");
+    expect_values({false, false, false, false, false, true, "Bo", "fig", "/home/ede/grolt52.sav"}, "edited");
 }
 
 TEST_F(options_test, a_wrong_key_asks_for_t_or_f_beside_the_value) {

@@ -74,7 +74,11 @@ TEST_F(save_command_test, the_dialogue_offers_asks_and_writes) {
     for (const dialogue& d : {
              dialogue{"yes writes", false, "y", true, "Save file (" + target + ")?"},
              dialogue{"escape writes nothing", false, "\x1b", false, ""},
-             dialogue{"anything else asks again", false, "x", std::nullopt, "Please answer Y or N"},
+             dialogue{"anything else asks again", false, "x", std::nullopt, "Save file (" + target + ")?"},
+             dialogue{"a yes after another key", false, "x,y", true, "Save file (" + target + ")?"},
+             dialogue{"a no after another key", false, "xn", std::nullopt, "File name:"},
+             // The overwrite question is not shown again: its reminder stays.
+             dialogue{"another key at the overwrite question", true, "yx", std::nullopt, "Please answer Y or N"},
              dialogue{"no asks for a name", false, "n", std::nullopt, "File name:"},
              dialogue{"a typed name", false, "n" + other + "\n", true, "File name: " + other},
              dialogue{"escape at the name", false, "n\x1b", false, ""},

@@ -160,6 +160,8 @@ TEST_F(save_file_checks_test, damaged_blocks_are_refused_with_their_messages) {
          "Incorrect number of daemons in block. 21 > 20.Sorry, invalid save game format" + INVALID},
         {"rooms", [&](auto& f) { put_int32(f, rooms, 10); },
          "Incorrect number of rooms in block. 10 > 9.Sorry, invalid save game format" + INVALID},
+        {"previous room", [&](auto& f) { put_int32(f, rooms + 4 + 9 * 37, 9); },
+         "Room index is out of range. 9 > 8\nSorry, invalid save game format\n" + INVALID},
         {"passages", [&](auto& f) { put_int32(f, rooms + 4 + 9 * 37 + 4, 14); },
          "Incorrect number of rooms in block. 14 > 13.Sorry, invalid save game format" + INVALID},
         {"monster statistics", [&](auto& f) { put_int32(f, at(RSID_MONSTERS) + 4, 27); },

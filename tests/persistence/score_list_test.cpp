@@ -228,7 +228,8 @@ TEST_F(score_list_test, a_busy_lock_asks_and_a_no_leaves_the_list_unwritten) {
               "\nThe score file is very busy.  Do you want to wait longer\n"
               "for it to become free so your score can get posted?\n"
               "If so, type \"y\"\n" +
-                  std::string(HEADING) + "1\t120\tEde: quit on level 3.\n" + "The score file could not be written.\n");
+                  std::string(HEADING) + "1\t120\tEde: quit on level 3.\n" +
+                  "The score file was busy: the result was not entered.\n");
     EXPECT_EQ(std::filesystem::file_size("grolt52.scr"), 0u);
     EXPECT_TRUE(std::filesystem::exists("grolt52.lck")) << "someone else's lock is not ours to remove";
 }
@@ -272,7 +273,7 @@ TEST_F(score_list_test, results_posted_at_once_by_many_games_are_all_kept) {
                 fill_with_junk(table);
                 std::snprintf(game.player_name, sizeof game.player_name, "game %d", amount);
                 score_entry entry = entry_of(static_cast<uint16_t>(amount), game.player_name, ENDING_QUIT, 0, 1);
-                _exit(post_result(fd, amount, entry, table) ? 0 : 1);
+                _exit(post_result(fd, amount, entry, table) == posting::done ? 0 : 1);
             }
             children.push_back(child);
         }

@@ -168,6 +168,26 @@ TEST(signals_death_test, once_the_game_is_ending_a_termination_signal_ends_it_wi
     }
 }
 
+TEST(signals_death_test, during_a_death_quit_or_win_the_first_termination_is_only_recorded) {
+    for (int signal_number : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal_number);
+        // The terminal is put back at once; the process goes on to enter its
+        // result; a second signal ends it without a save.
+        EXPECT_EXIT(
+            {
+                attach_game_signals(counting_actions);
+                begin_ending();
+                if (ending_cut_short()) _exit(3);
+                raise(signal_number);
+                if (!ending_cut_short()) _exit(4);
+                say("entering the result\n");
+                raise(signal_number);
+                _exit(0);
+            },
+            ::testing::ExitedWithCode(1), "^modes restored\nentering the result\nmodes restored\n$");
+    }
+}
+
 TEST(signals_death_test, ctrl_backslash_never_ends_the_game) {
     for (bool playing : {false, true}) {
         SCOPED_TRACE(playing);

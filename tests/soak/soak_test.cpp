@@ -358,6 +358,14 @@ int sound_records(const char* folder) {
             return ::testing::AssertionFailure() << "an item in use is not in the pack";
     if (game.left_ring != nullptr && game.left_ring == game.right_ring)
         return ::testing::AssertionFailure() << "one ring on both hands";
+    const room* previous = game.previous_room;
+    auto is_place = [previous](const auto& places) {
+        for (const room& place : places)
+            if (previous == &place) return true;
+        return false;
+    };
+    if (previous != nullptr && !is_place(game.room_table) && !is_place(game.passage_table))
+        return ::testing::AssertionFailure() << "the previous room is no room or passage of the level";
     if (::testing::AssertionResult placed = items_are_where_they_belong(); !placed) return placed;
     if (game.helpless_turns < 0)
         return ::testing::AssertionFailure() << "helpless for " << game.helpless_turns << " turns";
