@@ -23,6 +23,7 @@
 #include "dungeon/level_map.h"
 #include "items/item_generation.h"
 #include "items/item_names.h"
+#include "platform/signals.h"
 #include "support/terminal_output.h"
 #include "support/virtual_terminal.h"
 
@@ -149,6 +150,10 @@ std::string record_walk() {
 }
 
 void walk(benchmark::State& state, bool updates_skipped) {
+    // As at the game's start: with the suspend key and size changes taken
+    // from curses before it starts, a refresh leaves the signals alone.
+    record_window_size_changes();
+    record_suspend_requests();
     catch_process_endings(true);
     static const std::string keys = record_walk();
     long writes = 0;
