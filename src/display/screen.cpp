@@ -53,16 +53,16 @@ chtype cell_at(int row, int col, window_id w) {
     return shown;
 }
 
-// Until a screen has once been ended and resumed, curses sends its buffer to
-// the terminal at every cursor move inside a refresh: its cursor-motion
-// routine flushes while the screen is in the state newterm leaves it in, for
-// programs that drive the cursor by hand. So one refresh reached the terminal
-// in as many writes as it had jumps. Ending and resuming once leaves that
-// state for good, but both steps write (and the resume would not repeat the
-// first refresh's start-up sequence), so it is done right after the first
-// refresh with the output pointed nowhere: the terminal already shows what
-// the resume repaints, and the terminal modes, which curses then sets on
-// /dev/null, stay as they are. No signal handler may write meanwhile.
+// Until a screen has once been ended and resumed, curses' cursor-motion
+// routine flushes the output buffer after every move, so one refresh reached
+// the terminal in as many writes as it had jumps. Ending and resuming once
+// leaves that state for good, but both steps write (and the resume does not
+// repeat the start-up sequence of the first refresh), so it is done right
+// after the first refresh with the output pointed nowhere: the terminal
+// already shows what the resume repaints, and keeps its modes, which curses
+// then fails to set on /dev/null (it takes that for no terminal, which only
+// matters to a line read in cooked mode; the game always reads in cbreak
+// mode). No signal handler may write meanwhile.
 void settle_curses_output() {
     if (output_settled) return;
     output_settled = true;
