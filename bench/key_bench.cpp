@@ -8,6 +8,7 @@
 #include <dlfcn.h>
 
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -48,10 +49,17 @@ extern "C" int doupdate_sp(SCREEN* screen) {
 
 namespace {
 
+struct step_key {
+    char key;
+    int row;
+    int col;
+};
+
+constexpr step_key STEPS[] = {
+    {'h', 0, -1}, {'j', 1, 0}, {'k', -1, 0}, {'l', 0, 1}, {'y', -1, -1}, {'u', -1, 1}, {'b', 1, -1}, {'n', 1, 1},
+};
 constexpr int DIRECTION_COUNT = 8;
-constexpr char DIRECTION_KEYS[DIRECTION_COUNT + 1] = "hjklyubn";
-constexpr int STEP_ROW[DIRECTION_COUNT] = {0, 1, -1, 0, -1, -1, 1, 1};
-constexpr int STEP_COL[DIRECTION_COUNT] = {-1, 0, 0, 1, -1, 1, -1, 1};
+static_assert(std::size(STEPS) == DIRECTION_COUNT);
 // A step seen to fail weighs more than any number of visits.
 constexpr int BLOCKED_WEIGHT = 1000;
 
@@ -70,12 +78,12 @@ void start_walk_game() {
     start_standing_timers();
 }
 
-// The walk is chosen once, by a player who reads the screen each time the
-// game waits for a key: a "--More--" is answered with a space, and each step
-// goes where the player has stood least often (keeping its direction on a
-// tie), so the walk explores rooms and passages and fights what it meets
-// instead of pushing against walls. Played again, the same keys make the
-// same game.
+// The walk is chosen once, by a player who looks each time the game waits
+// for a key: a "--More--" is answered with a space, and each step goes, by
+// the level's map (hidden doors and passages left alone), where the player
+// has stood least often, keeping its direction on a tie. So the walk explores
+// rooms and passages and fights what it meets instead of pushing against
+// walls. Played again, the same keys make the same game.
 struct walk_recorder {
     virtual_terminal terminal;
     std::string keys;
@@ -95,8 +103,8 @@ bool can_step_onto(int row, int col) {
 
 // How many times the player stood where the step leads; -1 where no step goes.
 int step_weight(map_pos spot, int direction) {
-    int row = spot.y + STEP_ROW[direction];
-    int col = spot.x + STEP_COL[direction];
+    int row = spot.y + STEPS[direction].row;
+    int col = spot.x + STEPS[direction].col;
     if (!can_step_onto(row, col)) return -1;
     return recorder->visits[col][row] + BLOCKED_WEIGHT * recorder->blocked[spot.x][spot.y][direction];
 }
@@ -118,7 +126,7 @@ char choose_step() {
         }
     }
     r.direction = best;
-    return DIRECTION_KEYS[best];
+    return STEPS[best].key;
 }
 
 void type_next_walk_key() {
