@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "core/entity_list.h"
@@ -66,7 +67,9 @@ void restore_in_memory(benchmark::State& state) {
 
 void save_and_restore_a_file(benchmark::State& state) {
     make_crowded_deep_level();
-    std::string path = "/tmp/grolt-save-bench-" + std::to_string(getpid()) + ".sav";
+    const char* folder = std::getenv("TMPDIR");
+    if (folder == nullptr || folder[0] == '\0') folder = "/tmp";
+    std::string path = std::string(folder) + "/grolt-save-bench-" + std::to_string(getpid()) + ".sav";
     for (auto _ : state) {
         if (!write_save_file(path.c_str()) || !restore_game(path.c_str())) state.SkipWithError("save failed");
     }

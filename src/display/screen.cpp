@@ -2,6 +2,7 @@
 
 #include <curses.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <term.h>
 #include <termios.h>
@@ -36,6 +37,10 @@ std::size_t leaving_length = 0;
 // has gone away.
 constexpr int PAUSED_READ_LIMIT = 12;
 constexpr int NOTICE_WIDTH = 60;
+// The descriptor curses writes to, and whether its output has been settled
+// (see settle_curses_output).
+int output_fd = STDOUT_FILENO;
+bool output_settled = false;
 
 WINDOW* win(window_id w) { return w == window_id::overlay && overlay_win != nullptr ? overlay_win : stdscr; }
 
@@ -47,6 +52,52 @@ chtype cell_at(int row, int col, window_id w) {
     chtype shown = mvwinch(window, row, col);
     wmove(window, y, x);
     return shown;
+}
+
+// Until a screen has once been ended and resumed, curses' cursor-motion
+// routine flushes the output buffer after every move, so one refresh reached
+// the terminal in as many writes as it had jumps. Ending and resuming once
+// leaves that state for good, but both steps write (and the resume does not
+// repeat the start-up sequence of the first refresh), so it is done right
+// after the first refresh with the output pointed nowhere: the terminal
+// already shows what the resume repaints, and keeps its modes, which curses
+// then fails to set on /dev/null (it takes that for no terminal, which only
+// matters to a line read in cooked mode; the game always reads in cbreak
+// mode). No signal handler may write meanwhile.
+void settle_curses_output() {
+    if (output_settled) return;
+    output_settled = true;
+    int nowhere = open("/dev/null", O_WRONLY);
+    if (nowhere < 0) return;
+    sigset_t all;
+    sigset_t before;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &before);
+    int terminal = dup(output_fd);
+    if (terminal >= 0 && dup2(nowhere, output_fd) >= 0) {
+        endwin();
+        doupdate();
+        // The keypad's mode too: the end turned it off, and the next read
+        // would otherwise turn it on again on the terminal.
+        keypad(stdscr, is_keypad(stdscr));
+        dup2(terminal, output_fd);
+    }
+    if (terminal >= 0) close(terminal);
+    close(nowhere);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+void show_window(WINDOW* window) {
+    wrefresh(window);
+    settle_curses_output();
+}
+
+// Keys are read by the game, which drops typed-ahead ones itself where it
+// must; curses' own check for them polled the keyboard twice in a refresh.
+void finish_curses_start(int fd) {
+    typeahead(-1);
+    output_fd = fd;
+    output_settled = false;
 }
 
 }  // namespace
@@ -99,12 +150,12 @@ void clear_line(int row, window_id w) {
 }
 
 void clear_window(window_id w) { wclear(win(w)); }
-void refresh_window(window_id w) { wrefresh(win(w)); }
+void refresh_window(window_id w) { show_window(win(w)); }
 void touch_window(window_id w) { touchwin(win(w)); }
 
 void redraw_whole_screen() {
     clearok(curscr, TRUE);
-    wrefresh(curscr);
+    show_window(curscr);
 }
 
 void clear_on_next_refresh() { clearok(stdscr, TRUE); }
@@ -148,7 +199,7 @@ void read_screen_line(char* target, int max_length, bool echoed) {
             target[length++] = static_cast<char>(key);
             if (echoed) waddch(stdscr, static_cast<chtype>(key));
         }
-        wrefresh(stdscr);
+        show_window(stdscr);
     }
     target[length] = '\0';
 }
@@ -217,6 +268,7 @@ void start_curses() {
     record_suspend_requests();
     initscr();
     start_colours();
+    finish_curses_start(STDOUT_FILENO);
     leaving_length = 0;
     add_leaving_capability("sgr0");
     add_leaving_capability("cnorm");
@@ -270,6 +322,7 @@ void start_curses_on(const char* terminal_type, std::FILE* output, std::FILE* in
     set_escdelay(25);
     test_screen = newterm(terminal_type, output, input);
     set_term(test_screen);
+    finish_curses_start(fileno(output));
 }
 
 void close_curses_screen() {
@@ -338,7 +391,7 @@ void show_too_small_notice(WINDOW* notice, int height, int width) {
         mvwaddstr(notice, row, 0, text[row]);
     }
     clearok(notice, TRUE);
-    wrefresh(notice);
+    show_window(notice);
 }
 
 // Waits, dropping any keys, until the terminal is large enough again. False
@@ -368,7 +421,7 @@ bool pause_while_too_small(int height, int width) {
 void repaint(window_id w) {
     clearok(curscr, TRUE);
     touchwin(win(w));
-    wrefresh(win(w));
+    show_window(win(w));
 }
 
 }  // namespace

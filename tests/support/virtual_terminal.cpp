@@ -15,12 +15,15 @@ namespace {
 
 int input_read_fd = -1;
 
+bool input_waiting() {
+    int waiting = 0;
+    return ioctl(input_read_fd, FIONREAD, &waiting) == 0 && waiting > 0;
+}
+
 // After a failed read curses may fail once more although keys have come
 // since; only an empty pipe means the script has run out.
 void throw_keys_exhausted() {
-    int waiting = 0;
-    if (ioctl(input_read_fd, FIONREAD, &waiting) == 0 && waiting > 0) return;
-    throw keys_exhausted{};
+    if (!input_waiting()) throw keys_exhausted{};
 }
 
 std::string read_row(int line, window_id w) {
@@ -31,14 +34,15 @@ std::string read_row(int line, window_id w) {
 
 }  // namespace
 
-void virtual_terminal::open(int lines, int cols) {
+void virtual_terminal::open(int lines, int cols, std::FILE* output) {
     int fds[2];
     if (pipe(fds) != 0) throw std::runtime_error("pipe");
     fcntl(fds[0], F_SETFL, fcntl(fds[0], F_GETFL) | O_NONBLOCK);
     input_write_fd_ = fds[1];
     input_read_fd = fds[0];
     input_ = fdopen(fds[0], "r");
-    output_ = std::fopen("/dev/null", "w");
+    owns_output_ = output == nullptr;
+    output_ = owns_output_ ? std::fopen("/dev/null", "w") : output;
     setenv("LINES", std::to_string(lines).c_str(), 1);
     setenv("COLUMNS", std::to_string(cols).c_str(), 1);
     start_curses_on("xterm", output_, input_);
@@ -57,7 +61,7 @@ void virtual_terminal::close() {
     ::close(input_write_fd_);
     input_write_fd_ = -1;
     std::fclose(input_);
-    std::fclose(output_);
+    if (owns_output_) std::fclose(output_);
     input_ = output_ = nullptr;
 }
 
@@ -69,6 +73,8 @@ void virtual_terminal::type(const std::string& keys) {
         done += static_cast<std::size_t>(n);
     }
 }
+
+bool virtual_terminal::keys_waiting() const { return input_waiting(); }
 
 std::string virtual_terminal::row(int line) const { return read_row(line, window_id::main); }
 std::string virtual_terminal::overlay_row(int line) const { return read_row(line, window_id::overlay); }
