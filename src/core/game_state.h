@@ -6,8 +6,8 @@
 #include <array>
 #include <cstdint>
 
+#include "core/item_tables.h"
 #include "core/records.h"
-#include "items/item_tables.h"
 #include "monsters/monster_table.h"
 
 constexpr int MAP_COLS = 80;

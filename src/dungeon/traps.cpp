@@ -6,6 +6,7 @@
 #include "combat/melee.h"
 #include "core/entity_list.h"
 #include "core/game_state.h"
+#include "core/item_tables.h"
 #include "core/random.h"
 #include "display/key_input.h"
 #include "display/message_line.h"
@@ -14,7 +15,6 @@
 #include "dungeon/level_map.h"
 #include "dungeon/movement.h"
 #include "items/item_generation.h"
-#include "items/item_tables.h"
 #include "items/weapons.h"
 #include "persistence/endings.h"
 

@@ -1,12 +1,12 @@
 #include "effects/timed_effects.h"
 
 #include "core/game_state.h"
+#include "core/item_tables.h"
 #include "core/random.h"
 #include "core/scheduler.h"
 #include "display/message_line.h"
 #include "display/screen.h"
 #include "dungeon/view.h"
-#include "items/item_tables.h"
 #include "monsters/monster_creation.h"
 #include "persistence/endings.h"
 

@@ -5,12 +5,12 @@
 
 #include "combat/melee.h"
 #include "core/game_state.h"
+#include "core/item_tables.h"
 #include "core/random.h"
 #include "core/text.h"
 #include "display/message_line.h"
 #include "display/screen.h"
 #include "dungeon/level_map.h"
-#include "items/item_tables.h"
 #include "items/missiles.h"
 #include "monsters/pursuit.h"
 #include "persistence/endings.h"

@@ -8,7 +8,7 @@
 #include "core/game_state.h"
 #include "core/random.h"
 #include "display/message_line.h"
-#include "items/item_tables.h"
+#include "core/item_tables.h"
 #include "monsters/monster_helpers.h"
 #include "support/game_fixture.h"
 

@@ -19,7 +19,7 @@
 #include "dungeon/level_map.h"
 #include "items/item_generation.h"
 #include "items/item_names.h"
-#include "items/item_tables.h"
+#include "core/item_tables.h"
 #include "items/item_test_support.h"
 #include "monsters/monster_helpers.h"
 #include "support/game_fixture.h"

@@ -14,7 +14,7 @@
 #include "dungeon/level_map.h"
 #include "dungeon/movement.h"
 #include "dungeon/traps.h"
-#include "items/item_tables.h"
+#include "core/item_tables.h"
 #include "items/item_test_support.h"
 #include "monsters/monster_helpers.h"
 #include "support/game_fixture.h"

@@ -9,7 +9,7 @@
 #include "display/message_line.h"
 #include "display/screen.h"
 #include "effects/timed_effects.h"
-#include "items/item_tables.h"
+#include "core/item_tables.h"
 #include "monsters/monster_helpers.h"
 #include "support/game_fixture.h"
 

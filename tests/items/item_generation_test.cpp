@@ -10,7 +10,7 @@
 #include "core/game_state.h"
 #include "display/message_line.h"
 #include "items/item_generation.h"
-#include "items/item_tables.h"
+#include "core/item_tables.h"
 #include "items/pack.h"
 #include "items/item_test_support.h"
 #include "support/game_fixture.h"

@@ -10,7 +10,7 @@
 #include "display/key_input.h"
 #include "display/message_line.h"
 #include "items/item_names.h"
-#include "items/item_tables.h"
+#include "core/item_tables.h"
 #include "items/item_test_support.h"
 #include "support/game_fixture.h"
 

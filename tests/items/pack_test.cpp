@@ -9,7 +9,7 @@
 #include "dungeon/level_map.h"
 #include "effects/timed_effects.h"
 #include "items/item_names.h"
-#include "items/item_tables.h"
+#include "core/item_tables.h"
 #include "items/pack.h"
 #include "items/item_test_support.h"
 #include "support/game_fixture.h"

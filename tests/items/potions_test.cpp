@@ -16,7 +16,7 @@
 #include "dungeon/view.h"
 #include "effects/timed_effects.h"
 #include "items/item_names.h"
-#include "items/item_tables.h"
+#include "core/item_tables.h"
 #include "items/item_test_support.h"
 #include "items/pack.h"
 #include "items/potions.h"

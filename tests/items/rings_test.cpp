@@ -9,7 +9,7 @@
 #include "display/screen.h"
 #include "dungeon/hand_map.h"
 #include "effects/timed_effects.h"
-#include "items/item_tables.h"
+#include "core/item_tables.h"
 #include "items/item_test_support.h"
 #include "items/pack.h"
 #include "items/rings.h"

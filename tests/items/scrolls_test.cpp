@@ -9,7 +9,7 @@
 #include "display/message_line.h"
 #include "display/screen.h"
 #include "dungeon/level_map.h"
-#include "items/item_tables.h"
+#include "core/item_tables.h"
 #include "items/item_test_support.h"
 #include "items/pack.h"
 #include "items/scrolls.h"

@@ -8,7 +8,7 @@
 #include "display/screen.h"
 #include "dungeon/hand_map.h"
 #include "items/item_generation.h"
-#include "items/item_tables.h"
+#include "core/item_tables.h"
 #include "items/item_test_support.h"
 #include "items/pack.h"
 #include "items/sticks.h"

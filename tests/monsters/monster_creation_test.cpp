@@ -8,7 +8,7 @@
 #include "core/game_state.h"
 #include "display/message_line.h"
 #include "display/screen.h"
-#include "items/item_tables.h"
+#include "core/item_tables.h"
 #include "monsters/monster_creation.h"
 #include "monsters/monster_helpers.h"
 #include "monsters/monster_table.h"

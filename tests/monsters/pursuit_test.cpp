@@ -11,7 +11,7 @@
 #include "display/screen.h"
 #include "dungeon/level_map.h"
 #include "effects/timed_effects.h"
-#include "items/item_tables.h"
+#include "core/item_tables.h"
 #include "items/item_test_support.h"
 #include "monsters/monster_helpers.h"
 #include "monsters/pursuit.h"

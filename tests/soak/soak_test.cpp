@@ -40,7 +40,7 @@
 #include "dungeon/level_map.h"
 #include "effects/timed_effects.h"
 #include "items/item_generation.h"
-#include "items/item_tables.h"
+#include "core/item_tables.h"
 #include "items/pack.h"
 #include "items/potions.h"
 #include "monsters/monster_creation.h"

@@ -10,7 +10,7 @@
 #include "display/key_input.h"
 #include "display/message_line.h"
 #include "display/screen.h"
-#include "items/item_tables.h"
+#include "core/item_tables.h"
 #include "items/pack.h"
 #include "wizard/wizard_commands.h"
 #include "support/game_fixture.h"
