@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "core/item_tables.h"
+#include "core/monster_table.h"
 #include "core/records.h"
-#include "monsters/monster_table.h"
 
 constexpr int MAP_COLS = 80;
 constexpr int MAP_ROWS = 32;

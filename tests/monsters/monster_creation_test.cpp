@@ -11,7 +11,7 @@
 #include "core/item_tables.h"
 #include "monsters/monster_creation.h"
 #include "monsters/monster_helpers.h"
-#include "monsters/monster_table.h"
+#include "core/monster_table.h"
 #include "support/game_fixture.h"
 
 namespace {
