@@ -9,9 +9,9 @@
 
 #include "core/entity_list.h"
 #include "core/game_state.h"
-#include "core/startup.h"
 #include "dungeon/level_builder.h"
 #include "dungeon/level_map.h"
+#include "game/startup.h"
 #include "items/item_generation.h"
 #include "monsters/monster_creation.h"
 #include "null_screen.h"

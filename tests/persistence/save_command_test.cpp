@@ -13,7 +13,7 @@
 #include "core/text.h"
 #include "core/game_state.h"
 #include "core/scheduler.h"
-#include "core/startup.h"
+#include "game/startup.h"
 #include "display/message_line.h"
 #include "display/screen.h"
 #include "items/potions.h"

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "core/game_state.h"
-#include "core/startup.h"
+#include "game/startup.h"
 #include "display/screen.h"
 #include "persistence/save_blocks.h"
 #include "persistence/save_game.h"

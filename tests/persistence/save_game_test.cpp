@@ -14,7 +14,7 @@
 #include "core/file_paths.h"
 #include "core/game_state.h"
 #include "core/scheduler.h"
-#include "core/startup.h"
+#include "game/startup.h"
 #include "core/timer_routines.h"
 #include "display/message_line.h"
 #include "display/screen.h"

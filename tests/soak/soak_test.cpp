@@ -31,7 +31,7 @@
 #include "core/playback.h"
 #include "core/process_exit.h"
 #include "core/scheduler.h"
-#include "core/startup.h"
+#include "game/startup.h"
 #include "core/text.h"
 #include "display/key_input.h"
 #include "display/message_history.h"

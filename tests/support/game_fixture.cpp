@@ -6,7 +6,7 @@
 #include "core/entity_list.h"
 #include "core/game_state.h"
 #include "core/process_exit.h"
-#include "core/startup.h"
+#include "game/startup.h"
 #include "display/key_input.h"
 #include "display/message_line.h"
 #include "display/screen.h"

@@ -7,7 +7,7 @@
 
 #include "core/file_paths.h"
 #include "core/game_state.h"
-#include "core/startup.h"
+#include "game/startup.h"
 #include "core/text.h"
 
 namespace {

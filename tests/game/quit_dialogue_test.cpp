@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/game_state.h"
-#include "core/startup.h"
+#include "game/startup.h"
 #include "display/message_line.h"
 #include "support/game_fixture.h"
 

@@ -3,7 +3,7 @@
 #include <csignal>
 #include <string>
 
-#include "core/startup.h"
+#include "game/startup.h"
 #include "display/screen.h"
 #include "support/game_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "core/startup.h"
+#include "game/startup.h"
 
 #include <cstdio>
 #include <cstdlib>
