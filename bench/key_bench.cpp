@@ -12,7 +12,6 @@
 #include <string>
 #include <thread>
 
-#include "core/command_loop.h"
 #include "core/game_state.h"
 #include "core/process_exit.h"
 #include "display/key_input.h"
@@ -21,6 +20,7 @@
 #include "display/status_line.h"
 #include "dungeon/level_builder.h"
 #include "dungeon/level_map.h"
+#include "game/command_loop.h"
 #include "game/startup.h"
 #include "items/item_generation.h"
 #include "items/item_names.h"

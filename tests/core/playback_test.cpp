@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "core/command_loop.h"
 #include "core/file_paths.h"
 #include "core/game_state.h"
 #include "core/playback.h"
 #include "display/key_input.h"
+#include "game/command_loop.h"
 #include "game/startup.h"
 #include "persistence/recorder.h"
 #include "persistence/save_game.h"

@@ -9,7 +9,7 @@
 #include <csignal>
 #include <sstream>
 
-#include "core/command_loop.h"
+#include "game/command_loop.h"
 #include "core/entity_list.h"
 #include "core/file_paths.h"
 #include "core/game_state.h"

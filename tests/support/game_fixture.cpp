@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "core/command_loop.h"
+#include "game/command_loop.h"
 #include "core/entity_list.h"
 #include "core/game_state.h"
 #include "core/process_exit.h"

@@ -1,4 +1,4 @@
-#include "core/command_loop.h"
+#include "game/command_loop.h"
 
 #include <cctype>
 #include <cstdint>

@@ -3,7 +3,7 @@
 #include <sstream>
 #include <string>
 
-#include "core/command_loop.h"
+#include "game/command_loop.h"
 #include "core/game_state.h"
 #include "core/scheduler.h"
 #include "display/key_input.h"
