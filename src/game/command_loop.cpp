@@ -3,7 +3,6 @@
 #include <cctype>
 #include <cstdint>
 
-#include "core/command_table.h"
 #include "core/game_state.h"
 #include "core/item_tables.h"
 #include "core/random.h"
@@ -15,6 +14,7 @@
 #include "dungeon/movement.h"
 #include "dungeon/traps.h"
 #include "dungeon/view.h"
+#include "game/command_table.h"
 #include "items/pack.h"
 #include "persistence/save_game.h"
 #include "platform/signals.h"

@@ -15,7 +15,7 @@
 #include <sys/wait.h>
 
 #include "core/command_line_help.h"
-#include "core/command_table.h"
+#include "game/command_table.h"
 #include "core/game_state.h"
 #include "core/process_exit.h"
 #include "display/help.h"
