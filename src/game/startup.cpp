@@ -6,7 +6,6 @@
 #include <ctime>
 #include <unistd.h>
 
-#include "core/command_line_help.h"
 #include "core/file_paths.h"
 #include "core/game_state.h"
 #include "core/playback.h"
@@ -23,6 +22,7 @@
 #include "dungeon/level_builder.h"
 #include "dungeon/level_map.h"
 #include "effects/timed_effects.h"
+#include "game/command_line_help.h"
 #include "game/command_loop.h"
 #include "items/item_generation.h"
 #include "monsters/pursuit.h"

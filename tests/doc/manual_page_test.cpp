@@ -14,7 +14,7 @@
 
 #include <sys/wait.h>
 
-#include "core/command_line_help.h"
+#include "game/command_line_help.h"
 #include "game/command_table.h"
 #include "core/game_state.h"
 #include "core/process_exit.h"

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "core/command_line_help.h"
+#include "game/command_line_help.h"
 #include "core/process_exit.h"
 
 namespace {
