@@ -7,10 +7,10 @@
 #include "core/entity_list.h"
 #include "core/game_state.h"
 #include "core/process_exit.h"
-#include "core/timer_routines.h"
 #include "display/screen.h"
 #include "display/screen_cells.h"
 #include "dungeon/level_map.h"
+#include "game/timer_routines.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "core/game_state.h"
 #include "core/scheduler.h"
 #include "core/text.h"
-#include "core/timer_routines.h"
+#include "game/timer_routines.h"
 #include "display/message_line.h"
 #include "display/screen.h"
 #include "display/status_line.h"

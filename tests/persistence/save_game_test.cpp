@@ -15,7 +15,7 @@
 #include "core/game_state.h"
 #include "core/scheduler.h"
 #include "game/startup.h"
-#include "core/timer_routines.h"
+#include "game/timer_routines.h"
 #include "display/message_line.h"
 #include "display/screen.h"
 #include "dungeon/level_map.h"
