@@ -69,6 +69,7 @@ void start_walk_game() {
     reset_status_line();
     reset_key_reader();
     on_quit_key(quit_game);
+    connect_hooks();
     reset_list_display();
     game.dungeon_number = DUNGEON_NUMBER;
     game.rng_seed = DUNGEON_NUMBER;

@@ -21,6 +21,7 @@
 #include "display/status_line.h"
 #include "dungeon/level_builder.h"
 #include "dungeon/level_map.h"
+#include "dungeon/view.h"
 #include "effects/timed_effects.h"
 #include "game/command_line_help.h"
 #include "game/command_loop.h"
@@ -104,7 +105,12 @@ void start_standing_timers() {
     start_daemon(move_monsters, 0, spread(PHASE_AFTER));
 }
 
+void connect_hooks() {
+    on_more_pause([] { refresh_view(false); });
+}
+
 void start_game(int argc, char** argv) {
+    connect_hooks();
     if (argc >= 2 && std::strcmp(argv[1], "--replay") == 0) replay_command(argc, argv);
     if (argc == 2) answer_information_request(argv[1]);
     game.player_name[0] = '\0';

@@ -25,6 +25,7 @@ void game_fixture::SetUp() {
     reset_key_reader();
     on_quit_key(quit_game);
     on_lost_keyboard(emergency_save);
+    connect_hooks();
     reset_list_display();
     reset_ending_record();
     // No test writes an ending's record into the real home folder.
