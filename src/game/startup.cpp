@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "core/file_paths.h"
+#include "core/game_end.h"
 #include "core/game_state.h"
 #include "core/playback.h"
 #include "core/process_exit.h"
@@ -107,6 +108,7 @@ void start_standing_timers() {
 
 void connect_hooks() {
     on_more_pause([] { refresh_view(false); });
+    on_game_end(death, winner);
 }
 
 void start_game(int argc, char** argv) {
