@@ -27,6 +27,7 @@ constexpr int EXTRA_ITEMS = 60;
 void make_crowded_deep_level() {
     static null_screen screen;
     reset_game_state();
+    connect_hooks();
     game.rng_seed = 2026;
     init_player();
     init_item_tables();

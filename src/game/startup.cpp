@@ -26,11 +26,13 @@
 #include "effects/timed_effects.h"
 #include "game/command_line_help.h"
 #include "game/command_loop.h"
+#include "game/timer_routines.h"
 #include "items/item_generation.h"
 #include "monsters/pursuit.h"
 #include "persistence/endings.h"
 #include "persistence/options.h"
 #include "persistence/recorder.h"
+#include "persistence/save_blocks.h"
 #include "persistence/save_game.h"
 #include "persistence/scramble.h"
 #include "persistence/score_list.h"
@@ -109,6 +111,7 @@ void start_standing_timers() {
 void connect_hooks() {
     on_more_pause([] { refresh_view(false); });
     on_game_end(death, winner);
+    on_routine_numbers({routine_number, routine_of_number, unnumbered_routine});
 }
 
 void start_game(int argc, char** argv) {
