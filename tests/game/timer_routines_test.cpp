@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "game/timer_routines.h"
 #include "effects/timed_effects.h"
+#include "game/timer_routines.h"
 #include "items/potions.h"
 #include "monsters/pursuit.h"
 

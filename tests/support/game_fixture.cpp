@@ -2,17 +2,17 @@
 
 #include <cstdlib>
 
-#include "game/command_loop.h"
 #include "core/entity_list.h"
 #include "core/game_state.h"
 #include "core/process_exit.h"
-#include "game/startup.h"
 #include "display/key_input.h"
 #include "display/message_line.h"
 #include "display/screen.h"
 #include "display/status_line.h"
 #include "dungeon/level_builder.h"
 #include "dungeon/level_map.h"
+#include "game/command_loop.h"
+#include "game/startup.h"
 #include "items/item_generation.h"
 #include "items/item_names.h"
 #include "persistence/ending_record.h"
