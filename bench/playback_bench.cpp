@@ -6,8 +6,8 @@
 #include <string>
 
 #include "core/game_state.h"
-#include "core/playback.h"
 #include "core/process_exit.h"
+#include "game/playback.h"
 #include "game/startup.h"
 #include "null_screen.h"
 #include "persistence/recording_format.h"

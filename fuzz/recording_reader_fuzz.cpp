@@ -6,9 +6,9 @@
 #include <cstdio>
 
 #include "core/game_state.h"
-#include "core/playback.h"
 #include "core/process_exit.h"
 #include "display/screen.h"
+#include "game/playback.h"
 #include "game/startup.h"
 #include "persistence/recording_format.h"
 

@@ -16,9 +16,9 @@
 
 #include "core/file_paths.h"
 #include "core/game_state.h"
-#include "core/playback.h"
 #include "display/key_input.h"
 #include "game/command_loop.h"
+#include "game/playback.h"
 #include "game/startup.h"
 #include "persistence/recorder.h"
 #include "persistence/save_game.h"

@@ -1,4 +1,4 @@
-#include "core/playback.h"
+#include "game/playback.h"
 
 #include "core/file_paths.h"
 #include "core/game_state.h"
