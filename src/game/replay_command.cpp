@@ -1,4 +1,4 @@
-#include "core/replay_command.h"
+#include "game/replay_command.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
