@@ -12,16 +12,16 @@
 #include <string>
 #include <thread>
 
-#include "core/command_loop.h"
 #include "core/game_state.h"
 #include "core/process_exit.h"
-#include "core/startup.h"
 #include "display/key_input.h"
 #include "display/message_line.h"
 #include "display/screen.h"
 #include "display/status_line.h"
 #include "dungeon/level_builder.h"
 #include "dungeon/level_map.h"
+#include "game/command_loop.h"
+#include "game/startup.h"
 #include "items/item_generation.h"
 #include "items/item_names.h"
 #include "platform/signals.h"
@@ -69,6 +69,7 @@ void start_walk_game() {
     reset_status_line();
     reset_key_reader();
     on_quit_key(quit_game);
+    connect_hooks();
     reset_list_display();
     game.dungeon_number = DUNGEON_NUMBER;
     game.rng_seed = DUNGEON_NUMBER;

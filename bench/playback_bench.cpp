@@ -6,8 +6,9 @@
 #include <string>
 
 #include "core/game_state.h"
-#include "core/playback.h"
 #include "core/process_exit.h"
+#include "game/playback.h"
+#include "game/startup.h"
 #include "null_screen.h"
 #include "persistence/recording_format.h"
 
@@ -51,6 +52,7 @@ int play_back(const std::string& text) {
 void headless_playback(benchmark::State& state) {
     static null_screen screen;
     catch_process_endings(true);
+    connect_hooks();
     const std::string text = recording_of_a_walk();
     int64_t keys = 0;
     for (auto _ : state) keys += play_back(text);

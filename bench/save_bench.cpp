@@ -9,9 +9,9 @@
 
 #include "core/entity_list.h"
 #include "core/game_state.h"
-#include "core/startup.h"
 #include "dungeon/level_builder.h"
 #include "dungeon/level_map.h"
+#include "game/startup.h"
 #include "items/item_generation.h"
 #include "monsters/monster_creation.h"
 #include "null_screen.h"
@@ -27,6 +27,7 @@ constexpr int EXTRA_ITEMS = 60;
 void make_crowded_deep_level() {
     static null_screen screen;
     reset_game_state();
+    connect_hooks();
     game.rng_seed = 2026;
     init_player();
     init_item_tables();

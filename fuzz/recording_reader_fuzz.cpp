@@ -6,9 +6,10 @@
 #include <cstdio>
 
 #include "core/game_state.h"
-#include "core/playback.h"
 #include "core/process_exit.h"
 #include "display/screen.h"
+#include "game/playback.h"
+#include "game/startup.h"
 #include "persistence/recording_format.h"
 
 namespace {
@@ -42,6 +43,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     setenv("COLUMNS", "80", 1);
     start_curses_on("xterm", display, keyboard);
     catch_process_endings(true);
+    connect_hooks();
     return 0;
 }
 

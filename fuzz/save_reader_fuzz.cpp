@@ -8,6 +8,7 @@
 #include "core/game_state.h"
 #include "core/process_exit.h"
 #include "display/screen.h"
+#include "game/startup.h"
 #include "items/item_names.h"
 #include "persistence/save_game.h"
 
@@ -30,6 +31,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     start_curses_on("xterm", display, keyboard);
     set_screen_size(24, 80);
     catch_process_endings(true);
+    connect_hooks();
     return 0;
 }
 

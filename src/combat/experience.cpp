@@ -3,9 +3,9 @@
 #include <cstdint>
 
 #include "core/game_state.h"
+#include "core/item_tables.h"
 #include "core/random.h"
 #include "display/message_line.h"
-#include "items/item_tables.h"
 
 namespace {
 

@@ -7,18 +7,18 @@
 #include "combat/experience.h"
 #include "combat/special_attacks.h"
 #include "core/entity_list.h"
+#include "core/game_end.h"
 #include "core/game_state.h"
+#include "core/item_tables.h"
 #include "core/random.h"
 #include "display/key_input.h"
 #include "display/message_line.h"
 #include "display/status_line.h"
 #include "dungeon/level_map.h"
 #include "items/item_generation.h"
-#include "items/item_tables.h"
 #include "items/weapons.h"
 #include "monsters/monster_creation.h"
 #include "monsters/pursuit.h"
-#include "persistence/endings.h"
 
 namespace {
 
@@ -246,12 +246,12 @@ int monster_attacks(entity* monster) {
     bool left_level = false;
     if (roll_attack(monster, &game.player, nullptr, false)) {
         if (mc.letter != 'E') report_hit(name, nullptr);
-        if (hit_points < 1) death(mc.letter);
+        if (hit_points < 1) end_game(mc.letter);
         if (!(mc.flags & CR_CANCELLED)) left_level = special_hit(monster) == -1;
     } else if (mc.letter != 'E') {
         if (mc.letter == 'F') {
             hit_points = static_cast<int16_t>(hit_points - game.fungus_grip);
-            if (hit_points < 1) death('F');
+            if (hit_points < 1) end_game('F');
         }
         report_miss(name, nullptr);
     }

@@ -6,14 +6,14 @@
 #include "combat/experience.h"
 #include "combat/melee.h"
 #include "core/entity_list.h"
+#include "core/game_end.h"
 #include "core/game_state.h"
+#include "core/item_tables.h"
 #include "core/random.h"
 #include "display/message_line.h"
 #include "items/item_names.h"
-#include "items/item_tables.h"
 #include "monsters/monster_creation.h"
 #include "monsters/pursuit.h"
-#include "persistence/endings.h"
 
 namespace {
 
@@ -121,7 +121,7 @@ void rust_armour() {
 // the old level, so the next kill gives the level back.
 void drain_level() {
     combat_stats& stats = player().stats;
-    if (stats.experience <= 0) death('W');
+    if (stats.experience <= 0) end_game('W');
     int level = stats.level - 1;
     if (level <= 0) {
         stats.experience = 0;
@@ -148,7 +148,7 @@ void drain_life(entity* monster) {
     int maximum = stats.max_hit_points - loss;
     stats.hit_points = static_cast<int16_t>(std::max(1, stats.hit_points - loss));
     stats.max_hit_points = static_cast<int8_t>(std::max(1, maximum));
-    if (maximum < 1) death(letter);
+    if (maximum < 1) end_game(letter);
     show_message("you suddenly feel weaker");
 }
 

@@ -6,9 +6,9 @@
 #include <array>
 #include <cstdint>
 
+#include "core/item_tables.h"
+#include "core/monster_table.h"
 #include "core/records.h"
-#include "items/item_tables.h"
-#include "monsters/monster_table.h"
 
 constexpr int MAP_COLS = 80;
 constexpr int MAP_ROWS = 32;

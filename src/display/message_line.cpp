@@ -9,7 +9,6 @@
 #include "display/key_input.h"
 #include "display/message_history.h"
 #include "display/screen.h"
-#include "dungeon/view.h"
 
 int msg_column = 0;
 
@@ -22,6 +21,7 @@ char remembered[NAME_SIZE] = {};
 // message keeps that with its text, so Ctrl-R shows it as it was shown.
 bool keep_first_letter = false;
 bool remembered_as_typed = false;
+void (*redraw_before_more)() = nullptr;
 
 void append_message(const char* format, va_list args) {
     append_formatted(message_text, MESSAGE_SIZE, pending_length, format, args);
@@ -78,7 +78,7 @@ void end_message() {
         remembered_as_typed = keep_case;
     }
     if (msg_column != 0) {
-        refresh_view(false);
+        if (redraw_before_more != nullptr) redraw_before_more();
         put_text(0, more_column(), MORE_PROMPT);
         refresh_window();
         wait_for_key(window_id::main, ' ');
@@ -136,3 +136,5 @@ void reset_message_line() {
     keep_first_letter = false;
     forget_message_history();
 }
+
+void on_more_pause(void (*redraw)()) { redraw_before_more = redraw; }

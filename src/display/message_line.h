@@ -29,3 +29,6 @@ held_message take_pending_message();
 void put_back_pending_message(const held_message& held);
 // Forgets pending text and the remembered message (a new game, or a test).
 void reset_message_line();
+// What is redrawn before a "--More--" pause, so that the player sees the
+// turn so far: the view, which sits above the display; start-up sets it.
+void on_more_pause(void (*redraw)());

@@ -1,6 +1,7 @@
 #include "dungeon/level_builder.h"
 
 #include "core/entity_list.h"
+#include "core/game_end.h"
 #include "core/game_state.h"
 #include "core/random.h"
 #include "display/message_line.h"
@@ -14,7 +15,6 @@
 #include "items/item_generation.h"
 #include "items/potions.h"
 #include "monsters/monster_creation.h"
-#include "persistence/endings.h"
 
 namespace {
 
@@ -173,7 +173,7 @@ void go_up() {
         show_message("your way is magically blocked");
         return;
     }
-    if (--game.depth == 0) winner();
+    if (--game.depth == 0) end_game_won();
     build_level();
     show_message("you feel a wrenching sensation in your gut");
 }

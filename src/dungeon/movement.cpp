@@ -5,6 +5,7 @@
 
 #include "combat/melee.h"
 #include "core/game_state.h"
+#include "core/item_tables.h"
 #include "core/random.h"
 #include "core/scheduler.h"
 #include "display/key_input.h"
@@ -14,7 +15,6 @@
 #include "dungeon/traps.h"
 #include "dungeon/view.h"
 #include "effects/timed_effects.h"
-#include "items/item_tables.h"
 
 namespace {
 

@@ -5,7 +5,9 @@
 #include "combat/experience.h"
 #include "combat/melee.h"
 #include "core/entity_list.h"
+#include "core/game_end.h"
 #include "core/game_state.h"
+#include "core/item_tables.h"
 #include "core/random.h"
 #include "display/key_input.h"
 #include "display/message_line.h"
@@ -14,9 +16,7 @@
 #include "dungeon/level_map.h"
 #include "dungeon/movement.h"
 #include "items/item_generation.h"
-#include "items/item_tables.h"
 #include "items/weapons.h"
-#include "persistence/endings.h"
 
 namespace {
 
@@ -63,7 +63,7 @@ void shoot_arrow() {
         lose_hit_points(roll(1, 6));
         if (game.player.creature.stats.hit_points < 1) {
             show_message("an arrow killed you");
-            death('a');
+            end_game('a');
         }
         show_message("oh no! An arrow shot you");
         return;
@@ -106,7 +106,7 @@ void shoot_dart() {
     lose_hit_points(roll(1, 4));
     if (game.player.creature.stats.hit_points < 1) {
         show_message("a poisoned dart killed you");
-        death('d');
+        end_game('d');
     }
     if (!wears_ring(R_SUSTAIN_STRENGTH) && !player_save(SAVE_POISON)) change_strength(-1);
     show_message("a small dart just hit you in the shoulder");

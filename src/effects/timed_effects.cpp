@@ -1,14 +1,14 @@
 #include "effects/timed_effects.h"
 
+#include "core/game_end.h"
 #include "core/game_state.h"
+#include "core/item_tables.h"
 #include "core/random.h"
 #include "core/scheduler.h"
 #include "display/message_line.h"
 #include "display/screen.h"
 #include "dungeon/view.h"
-#include "items/item_tables.h"
 #include "monsters/monster_creation.h"
-#include "persistence/endings.h"
 
 namespace {
 
@@ -87,7 +87,7 @@ void hunger_daemon(int) {
         return;
     }
     int before = game.stomach_turns--;
-    if (before < STARVATION_POINT) death('s');
+    if (before < STARVATION_POINT) end_game('s');
     if (game.helpless_turns == 0 && rnd(5) == 0) faint_from_hunger();
 }
 

@@ -4,16 +4,16 @@
 #include <cstring>
 
 #include "combat/melee.h"
+#include "core/game_end.h"
 #include "core/game_state.h"
+#include "core/item_tables.h"
 #include "core/random.h"
 #include "core/text.h"
 #include "display/message_line.h"
 #include "display/screen.h"
 #include "dungeon/level_map.h"
-#include "items/item_tables.h"
 #include "items/missiles.h"
 #include "monsters/pursuit.h"
-#include "persistence/endings.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ entity make_bolt_weapon() {
 void strike_player(const char* name, char cause) {
     int16_t& hit_points = game.player.creature.stats.hit_points;
     hit_points = static_cast<int16_t>(hit_points - roll(6, 6));
-    if (hit_points <= 0) death(cause);
+    if (hit_points <= 0) end_game(cause);
     if (game.terse) show_message("the %s hits", name);
     else show_message("you are hit by the %s", name);
 }

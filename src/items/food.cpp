@@ -3,9 +3,9 @@
 #include "combat/experience.h"
 #include "core/entity_list.h"
 #include "core/game_state.h"
+#include "core/item_tables.h"
 #include "core/random.h"
 #include "display/message_line.h"
-#include "items/item_tables.h"
 #include "items/pack.h"
 
 void eat_command() {

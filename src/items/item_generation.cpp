@@ -5,10 +5,10 @@
 
 #include "core/entity_list.h"
 #include "core/game_state.h"
+#include "core/item_tables.h"
 #include "core/random.h"
 #include "core/text.h"
 #include "display/message_line.h"
-#include "items/item_tables.h"
 #include "items/pack.h"
 
 namespace {

@@ -6,13 +6,13 @@
 #include <cstring>
 
 #include "core/game_state.h"
+#include "core/item_tables.h"
 #include "core/random.h"
 #include "core/text.h"
 #include "display/key_input.h"
 #include "display/message_line.h"
 #include "display/prompts.h"
 #include "display/screen.h"
-#include "items/item_tables.h"
 #include "items/pack.h"
 
 namespace {

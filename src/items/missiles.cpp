@@ -5,13 +5,13 @@
 #include "combat/melee.h"
 #include "core/entity_list.h"
 #include "core/game_state.h"
+#include "core/item_tables.h"
 #include "core/random.h"
 #include "display/message_line.h"
 #include "display/screen.h"
 #include "dungeon/level_map.h"
 #include "dungeon/view.h"
 #include "items/item_names.h"
-#include "items/item_tables.h"
 
 namespace {
 

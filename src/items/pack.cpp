@@ -3,6 +3,7 @@
 #include "combat/experience.h"
 #include "core/entity_list.h"
 #include "core/game_state.h"
+#include "core/item_tables.h"
 #include "core/scheduler.h"
 #include "display/key_input.h"
 #include "display/message_line.h"
@@ -10,7 +11,6 @@
 #include "dungeon/level_map.h"
 #include "effects/timed_effects.h"
 #include "items/item_names.h"
-#include "items/item_tables.h"
 #include "monsters/pursuit.h"
 
 namespace {

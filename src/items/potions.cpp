@@ -8,6 +8,7 @@
 #include "combat/special_attacks.h"
 #include "core/entity_list.h"
 #include "core/game_state.h"
+#include "core/item_tables.h"
 #include "core/random.h"
 #include "core/scheduler.h"
 #include "display/help.h"
@@ -18,7 +19,6 @@
 #include "dungeon/view.h"
 #include "effects/timed_effects.h"
 #include "items/item_names.h"
-#include "items/item_tables.h"
 #include "items/pack.h"
 
 namespace {

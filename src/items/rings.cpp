@@ -2,10 +2,10 @@
 
 #include "combat/experience.h"
 #include "core/game_state.h"
+#include "core/item_tables.h"
 #include "display/key_input.h"
 #include "display/message_line.h"
 #include "items/item_names.h"
-#include "items/item_tables.h"
 #include "items/pack.h"
 #include "items/potions.h"
 #include "monsters/pursuit.h"

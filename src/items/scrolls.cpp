@@ -6,6 +6,7 @@
 
 #include "core/entity_list.h"
 #include "core/game_state.h"
+#include "core/item_tables.h"
 #include "core/random.h"
 #include "display/help.h"
 #include "display/message_line.h"
@@ -15,7 +16,6 @@
 #include "dungeon/movement.h"
 #include "dungeon/view.h"
 #include "items/item_names.h"
-#include "items/item_tables.h"
 #include "items/pack.h"
 #include "monsters/monster_creation.h"
 #include "monsters/pursuit.h"

@@ -6,6 +6,7 @@
 #include "combat/melee.h"
 #include "core/entity_list.h"
 #include "core/game_state.h"
+#include "core/item_tables.h"
 #include "core/random.h"
 #include "core/scheduler.h"
 #include "display/message_line.h"
@@ -14,7 +15,6 @@
 #include "dungeon/movement.h"
 #include "dungeon/view.h"
 #include "effects/timed_effects.h"
-#include "items/item_tables.h"
 #include "items/sticks.h"
 
 namespace {

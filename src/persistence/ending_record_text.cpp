@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "core/game_state.h"
+#include "core/item_tables.h"
 #include "display/message_history.h"
 #include "items/item_names.h"
-#include "items/item_tables.h"
 #include "persistence/ending_record.h"
 #include "persistence/score_list.h"
 #include "persistence/score_notes.h"

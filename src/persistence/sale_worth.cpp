@@ -3,7 +3,7 @@
 #include <array>
 
 #include "core/game_state.h"
-#include "items/item_tables.h"
+#include "core/item_tables.h"
 
 namespace {
 

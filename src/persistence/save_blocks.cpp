@@ -7,7 +7,6 @@
 #include "core/entity_list.h"
 #include "core/game_state.h"
 #include "core/process_exit.h"
-#include "core/timer_routines.h"
 #include "display/screen.h"
 #include "display/screen_cells.h"
 #include "dungeon/level_map.h"
@@ -21,6 +20,7 @@ constexpr int32_t TARGET_ITEM = 2;
 constexpr int32_t TARGET_GOLD = 3;
 
 constexpr int HIGHEST_ROUTINE_NUMBER = 9;
+routine_numbering numbering{};
 
 void read_block_id(save_reader& in, int32_t expected, const char* name) {
     int32_t id = expected;
@@ -419,7 +419,7 @@ void write_timers(save_writer& out) {
     out.int32(TIMER_SLOT_COUNT);
     for (const timer_slot& slot : game.timer_slots) {
         out.int32(slot.phase);
-        out.int32(routine_number(slot.routine));
+        out.int32(numbering.number_of(slot.routine));
         out.int32(slot.argument);
         out.int32(slot.turns_left);
     }
@@ -439,9 +439,11 @@ void read_timers(save_reader& in) {
         in.int32(slot.turns_left);
         if (!in.failed() && (number < 0 || number > HIGHEST_ROUTINE_NUMBER))
             in.refuse_format("Daemon index is out of range. %ld > %ld\n", number, HIGHEST_ROUTINE_NUMBER);
-        slot.routine = number == 0 && slot.phase != 0 ? unnumbered_routine() : routine_of_number(number);
+        slot.routine = number == 0 && slot.phase != 0 ? numbering.unnumbered() : numbering.routine_of(number);
     }
 }
+
+void on_routine_numbers(routine_numbering given) { numbering = given; }
 
 void write_screen(save_writer& out, int lines, int cols) {
     out.int32(RSID_WINDOW);

@@ -59,6 +59,14 @@ void read_monster_stats(save_reader& in);
 
 void write_timers(save_writer& out);
 void read_timers(save_reader& in);
+// The numbers under which the timers' routines are written. The routines
+// belong to every subsystem and their table to start-up, which sets these.
+struct routine_numbering {
+    int (*number_of)(timer_routine routine);
+    timer_routine (*routine_of)(int number);
+    timer_routine (*unnumbered)();
+};
+void on_routine_numbers(routine_numbering numbering);
 
 // The playing area of the main window, `lines` by `cols`; the message line
 // is written blank, as the game clears it before saving.

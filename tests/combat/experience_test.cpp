@@ -3,9 +3,9 @@
 #include "combat/experience.h"
 #include "core/entity_list.h"
 #include "core/game_state.h"
+#include "core/item_tables.h"
 #include "display/message_line.h"
 #include "core/random.h"
-#include "items/item_tables.h"
 #include "monsters/monster_helpers.h"
 #include "support/game_fixture.h"
 

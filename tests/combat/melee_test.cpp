@@ -6,9 +6,9 @@
 
 #include "combat/melee.h"
 #include "core/game_state.h"
+#include "core/item_tables.h"
 #include "core/random.h"
 #include "display/message_line.h"
-#include "items/item_tables.h"
 #include "monsters/monster_helpers.h"
 #include "support/game_fixture.h"
 

@@ -35,6 +35,18 @@ TEST_F(message_line_test, more_prompt_stands_right_after_the_first_message) {
     EXPECT_EQ(message_line(), "The bat hits--More--");
 }
 
+// The pause shows the squares around the player as they are now, not as
+// the last full redraw left them.
+TEST_F(message_line_test, more_prompt_comes_after_the_view_is_redrawn) {
+    make_one_room_level();
+    show_message("the bat hits");
+    EXPECT_EQ(row(8).substr(9, 3), "   ");
+    run_with_keys("", [] { show_message("again"); });
+    EXPECT_EQ(message_line(), "The bat hits--More--");
+    EXPECT_EQ(row(7).substr(9, 3), "...");
+    EXPECT_EQ(row(8).substr(9, 3), ".@.");
+}
+
 TEST_F(message_line_test, a_message_longer_than_the_line_never_spills_into_the_map) {
     make_one_room_level();
     put_text(1, 0, "#####");

@@ -14,12 +14,12 @@
 
 #include <sys/wait.h>
 
-#include "core/command_line_help.h"
-#include "core/command_table.h"
 #include "core/game_state.h"
 #include "core/process_exit.h"
 #include "display/help.h"
 #include "display/key_input.h"
+#include "game/command_line_help.h"
+#include "game/command_table.h"
 
 namespace {
 

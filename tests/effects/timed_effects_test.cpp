@@ -4,12 +4,12 @@
 
 #include "core/entity_list.h"
 #include "core/game_state.h"
+#include "core/item_tables.h"
 #include "core/random.h"
 #include "core/scheduler.h"
 #include "display/message_line.h"
 #include "display/screen.h"
 #include "effects/timed_effects.h"
-#include "items/item_tables.h"
 #include "monsters/monster_helpers.h"
 #include "support/game_fixture.h"
 

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "core/game_state.h"
+#include "core/item_tables.h"
 #include "core/text.h"
 #include "display/message_line.h"
 #include "display/status_line.h"
 #include "items/food.h"
-#include "items/item_tables.h"
 #include "items/pack.h"
 #include "items/item_test_support.h"
 #include "support/game_fixture.h"

@@ -4,11 +4,11 @@
 #include <utility>
 
 #include "core/game_state.h"
+#include "core/item_tables.h"
 #include "core/text.h"
 #include "display/key_input.h"
 #include "display/message_line.h"
 #include "items/item_names.h"
-#include "items/item_tables.h"
 #include "items/pack.h"
 #include "items/item_test_support.h"
 #include "support/game_fixture.h"

@@ -8,9 +8,9 @@
 
 #include "core/entity_list.h"
 #include "core/game_state.h"
+#include "core/item_tables.h"
 #include "display/message_line.h"
 #include "items/item_generation.h"
-#include "items/item_tables.h"
 #include "items/pack.h"
 #include "items/item_test_support.h"
 #include "support/game_fixture.h"

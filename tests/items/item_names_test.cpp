@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "core/game_state.h"
+#include "core/item_tables.h"
 #include "core/text.h"
 #include "display/key_input.h"
 #include "display/message_line.h"
 #include "items/item_names.h"
-#include "items/item_tables.h"
 #include "items/item_test_support.h"
 #include "support/game_fixture.h"
 

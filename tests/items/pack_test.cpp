@@ -4,12 +4,12 @@
 
 #include "core/entity_list.h"
 #include "core/game_state.h"
+#include "core/item_tables.h"
 #include "core/scheduler.h"
 #include "display/message_line.h"
 #include "dungeon/level_map.h"
 #include "effects/timed_effects.h"
 #include "items/item_names.h"
-#include "items/item_tables.h"
 #include "items/pack.h"
 #include "items/item_test_support.h"
 #include "support/game_fixture.h"

@@ -4,12 +4,12 @@
 #include <string>
 
 #include "core/game_state.h"
+#include "core/item_tables.h"
 #include "core/scheduler.h"
 #include "display/key_input.h"
 #include "display/screen.h"
 #include "dungeon/hand_map.h"
 #include "effects/timed_effects.h"
-#include "items/item_tables.h"
 #include "items/item_test_support.h"
 #include "items/pack.h"
 #include "items/rings.h"

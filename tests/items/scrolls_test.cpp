@@ -5,11 +5,11 @@
 
 #include "core/entity_list.h"
 #include "core/game_state.h"
+#include "core/item_tables.h"
 #include "core/text.h"
 #include "display/message_line.h"
 #include "display/screen.h"
 #include "dungeon/level_map.h"
-#include "items/item_tables.h"
 #include "items/item_test_support.h"
 #include "items/pack.h"
 #include "items/scrolls.h"

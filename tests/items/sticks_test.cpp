@@ -3,12 +3,12 @@
 #include <string>
 
 #include "core/game_state.h"
+#include "core/item_tables.h"
 #include "core/scheduler.h"
 #include "display/key_input.h"
 #include "display/screen.h"
 #include "dungeon/hand_map.h"
 #include "items/item_generation.h"
-#include "items/item_tables.h"
 #include "items/item_test_support.h"
 #include "items/pack.h"
 #include "items/sticks.h"

@@ -4,12 +4,12 @@
 
 #include "core/entity_list.h"
 #include "core/game_state.h"
+#include "core/item_tables.h"
 #include "core/scheduler.h"
 #include "display/key_input.h"
 #include "dungeon/level_map.h"
 #include "items/item_generation.h"
 #include "items/item_names.h"
-#include "items/item_tables.h"
 #include "items/item_test_support.h"
 #include "items/pack.h"
 #include "items/weapons.h"

@@ -6,12 +6,12 @@
 
 #include "core/entity_list.h"
 #include "core/game_state.h"
+#include "core/item_tables.h"
+#include "core/monster_table.h"
 #include "display/message_line.h"
 #include "display/screen.h"
-#include "items/item_tables.h"
 #include "monsters/monster_creation.h"
 #include "monsters/monster_helpers.h"
-#include "monsters/monster_table.h"
 #include "support/game_fixture.h"
 
 namespace {

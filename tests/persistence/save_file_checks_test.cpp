@@ -10,8 +10,8 @@
 #include <cstring>
 
 #include "core/game_state.h"
-#include "core/startup.h"
 #include "display/screen.h"
+#include "game/startup.h"
 #include "persistence/save_blocks.h"
 #include "persistence/save_game.h"
 #include "persistence/save_test_support.h"

@@ -9,17 +9,17 @@
 #include <csignal>
 #include <sstream>
 
-#include "core/command_loop.h"
 #include "core/entity_list.h"
 #include "core/file_paths.h"
 #include "core/game_state.h"
 #include "core/scheduler.h"
-#include "core/startup.h"
-#include "core/timer_routines.h"
 #include "display/message_line.h"
 #include "display/screen.h"
 #include "dungeon/level_map.h"
 #include "effects/timed_effects.h"
+#include "game/command_loop.h"
+#include "game/startup.h"
+#include "game/timer_routines.h"
 #include "items/item_names.h"
 #include "monsters/monster_creation.h"
 #include "monsters/pursuit.h"

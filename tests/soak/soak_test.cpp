@@ -24,14 +24,12 @@
 
 #include <unistd.h>
 
-#include "core/command_loop.h"
 #include "core/entity_list.h"
 #include "core/file_paths.h"
 #include "core/game_state.h"
-#include "core/playback.h"
+#include "core/item_tables.h"
 #include "core/process_exit.h"
 #include "core/scheduler.h"
-#include "core/startup.h"
 #include "core/text.h"
 #include "display/key_input.h"
 #include "display/message_history.h"
@@ -39,8 +37,10 @@
 #include "dungeon/level_builder.h"
 #include "dungeon/level_map.h"
 #include "effects/timed_effects.h"
+#include "game/command_loop.h"
+#include "game/playback.h"
+#include "game/startup.h"
 #include "items/item_generation.h"
-#include "items/item_tables.h"
 #include "items/pack.h"
 #include "items/potions.h"
 #include "monsters/monster_creation.h"

@@ -2,17 +2,17 @@
 
 #include <cstdlib>
 
-#include "core/command_loop.h"
 #include "core/entity_list.h"
 #include "core/game_state.h"
 #include "core/process_exit.h"
-#include "core/startup.h"
 #include "display/key_input.h"
 #include "display/message_line.h"
 #include "display/screen.h"
 #include "display/status_line.h"
 #include "dungeon/level_builder.h"
 #include "dungeon/level_map.h"
+#include "game/command_loop.h"
+#include "game/startup.h"
 #include "items/item_generation.h"
 #include "items/item_names.h"
 #include "persistence/ending_record.h"
@@ -25,6 +25,7 @@ void game_fixture::SetUp() {
     reset_key_reader();
     on_quit_key(quit_game);
     on_lost_keyboard(emergency_save);
+    connect_hooks();
     reset_list_display();
     reset_ending_record();
     // No test writes an ending's record into the real home folder.

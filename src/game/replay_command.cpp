@@ -1,4 +1,4 @@
-#include "core/replay_command.h"
+#include "game/replay_command.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -11,11 +11,11 @@
 #include <cstring>
 #include <string>
 
-#include "core/playback.h"
 #include "core/process_exit.h"
 #include "core/text.h"
 #include "display/playback_screen.h"
 #include "display/screen.h"
+#include "game/playback.h"
 #include "persistence/asciicast.h"
 #include "persistence/recording_format.h"
 #include "persistence/scramble.h"

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "core/game_state.h"
-#include "core/startup.h"
 #include "display/message_line.h"
+#include "game/startup.h"
 #include "support/game_fixture.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "core/command_line_help.h"
+#include "game/command_line_help.h"
 
 #include <cstdio>
 #include <cstring>

@@ -3,8 +3,8 @@
 #include <csignal>
 #include <string>
 
-#include "core/startup.h"
 #include "display/screen.h"
+#include "game/startup.h"
 #include "support/game_fixture.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "core/startup.h"
+#include "game/startup.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -6,13 +6,10 @@
 #include <ctime>
 #include <unistd.h>
 
-#include "core/command_line_help.h"
-#include "core/command_loop.h"
 #include "core/file_paths.h"
+#include "core/game_end.h"
 #include "core/game_state.h"
-#include "core/playback.h"
 #include "core/process_exit.h"
-#include "core/replay_command.h"
 #include "core/random.h"
 #include "core/scheduler.h"
 #include "core/text.h"
@@ -23,12 +20,19 @@
 #include "display/status_line.h"
 #include "dungeon/level_builder.h"
 #include "dungeon/level_map.h"
+#include "dungeon/view.h"
 #include "effects/timed_effects.h"
+#include "game/command_line_help.h"
+#include "game/command_loop.h"
+#include "game/playback.h"
+#include "game/replay_command.h"
+#include "game/timer_routines.h"
 #include "items/item_generation.h"
 #include "monsters/pursuit.h"
 #include "persistence/endings.h"
 #include "persistence/options.h"
 #include "persistence/recorder.h"
+#include "persistence/save_blocks.h"
 #include "persistence/save_game.h"
 #include "persistence/scramble.h"
 #include "persistence/score_list.h"
@@ -104,7 +108,14 @@ void start_standing_timers() {
     start_daemon(move_monsters, 0, spread(PHASE_AFTER));
 }
 
+void connect_hooks() {
+    on_more_pause([] { refresh_view(false); });
+    on_game_end(death, winner);
+    on_routine_numbers({routine_number, routine_of_number, unnumbered_routine});
+}
+
 void start_game(int argc, char** argv) {
+    connect_hooks();
     if (argc >= 2 && std::strcmp(argv[1], "--replay") == 0) replay_command(argc, argv);
     if (argc == 2) answer_information_request(argv[1]);
     game.player_name[0] = '\0';

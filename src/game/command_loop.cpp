@@ -1,10 +1,10 @@
-#include "core/command_loop.h"
+#include "game/command_loop.h"
 
 #include <cctype>
 #include <cstdint>
 
-#include "core/command_table.h"
 #include "core/game_state.h"
+#include "core/item_tables.h"
 #include "core/random.h"
 #include "core/scheduler.h"
 #include "display/key_input.h"
@@ -14,7 +14,7 @@
 #include "dungeon/movement.h"
 #include "dungeon/traps.h"
 #include "dungeon/view.h"
-#include "items/item_tables.h"
+#include "game/command_table.h"
 #include "items/pack.h"
 #include "persistence/save_game.h"
 #include "platform/signals.h"

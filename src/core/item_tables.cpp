@@ -1,4 +1,4 @@
-#include "items/item_tables.h"
+#include "core/item_tables.h"
 
 #include "core/game_state.h"
 

@@ -1,4 +1,4 @@
-#include "core/timer_routines.h"
+#include "game/timer_routines.h"
 
 #include <array>
 

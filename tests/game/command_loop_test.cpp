@@ -3,10 +3,10 @@
 #include <sstream>
 #include <string>
 
-#include "core/command_loop.h"
 #include "core/game_state.h"
 #include "core/scheduler.h"
 #include "display/key_input.h"
+#include "game/command_loop.h"
 #include "support/game_fixture.h"
 
 namespace {

@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "core/command_loop.h"
 #include "core/file_paths.h"
 #include "core/game_state.h"
-#include "core/playback.h"
-#include "core/startup.h"
 #include "display/key_input.h"
+#include "game/command_loop.h"
+#include "game/playback.h"
+#include "game/startup.h"
 #include "persistence/recorder.h"
 #include "persistence/save_game.h"
 #include "persistence/working_folder.h"

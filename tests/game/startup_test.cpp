@@ -7,8 +7,8 @@
 
 #include "core/file_paths.h"
 #include "core/game_state.h"
-#include "core/startup.h"
 #include "core/text.h"
+#include "game/startup.h"
 
 namespace {
 

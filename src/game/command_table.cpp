@@ -1,4 +1,4 @@
-#include "core/command_table.h"
+#include "game/command_table.h"
 
 #include <array>
 #include <cstdio>
@@ -6,7 +6,6 @@
 #include "core/file_paths.h"
 #include "core/game_state.h"
 #include "core/process_exit.h"
-#include "core/startup.h"
 #include "display/help.h"
 #include "display/key_input.h"
 #include "display/message_history.h"
@@ -17,6 +16,7 @@
 #include "dungeon/movement.h"
 #include "dungeon/traps.h"
 #include "dungeon/view.h"
+#include "game/startup.h"
 #include "items/food.h"
 #include "items/item_names.h"
 #include "items/pack.h"

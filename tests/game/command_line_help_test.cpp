@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "core/command_line_help.h"
 #include "core/process_exit.h"
+#include "game/command_line_help.h"
 
 namespace {
 

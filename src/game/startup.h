@@ -5,6 +5,8 @@
 
 // Runs start-up from the command line; never returns.
 [[noreturn]] void start_game(int argc, char** argv);
+// Points the hooks through which low code calls up at the routines above it.
+void connect_hooks();
 // The play loop; never returns. A restored game first finishes the turn it
 // was saved in.
 [[noreturn]] void play_game(bool resumed = false);
