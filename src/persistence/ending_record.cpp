@@ -20,8 +20,9 @@ namespace {
 
 constexpr const char* RECORDS_OFF = "-";
 constexpr std::size_t NAME_PART_LENGTH = 40;
-// Records of the same player in the same second get a number each.
-constexpr int SAME_NAME_TRIES = 10;
+// Records of the same player in the same second get a number each; a
+// script may end a good many games in one second.
+constexpr int SAME_NAME_TRIES = 1000;
 
 std::vector<std::string> last_view;
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -243,3 +244,37 @@ TEST_F(ending_record_test, the_folder_follows_the_environment) {
 }
 
 }  // namespace
+
+// A script may end many games of one player in one second: each still gets
+// a record of its own, and none is written over.
+TEST_F(ending_record_test, many_records_of_one_player_in_one_second_all_stay) {
+    std::filesystem::create_directories("records");
+    constexpr int TAKEN_PER_SECOND = 12;
+    std::time_t now = std::time(nullptr);
+    // The names of this second and the next two, so the ending's clock
+    // cannot move past them.
+    for (std::time_t second = now; second < now + 3; ++second) {
+        std::tm local{};
+        localtime_r(&second, &local);
+        char stamp[32];
+        std::strftime(stamp, sizeof stamp, "%Y-%m-%d-%H%M%S", &local);
+        for (int taken = 1; taken <= TAKEN_PER_SECOND; ++taken) {
+            std::string name = std::string(stamp) + "-Ede" + (taken > 1 ? "-" + std::to_string(taken) : "") + ".txt";
+            std::ofstream("records/" + name) << "older\n";
+        }
+    }
+    start_new_game(3);
+    play_to_the_end("Qy\n");
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(complained, "");
+    std::vector<std::filesystem::path> files = records();
+    EXPECT_EQ(files.size(), 3u * TAKEN_PER_SECOND + 1);
+    int older = 0;
+    for (const auto& file : files) {
+        std::ifstream in(file);
+        std::string first;
+        std::getline(in, first);
+        if (first == "older") ++older;
+    }
+    EXPECT_EQ(older, 3 * TAKEN_PER_SECOND);
+}
