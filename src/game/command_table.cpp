@@ -28,6 +28,7 @@
 #include "persistence/options.h"
 #include "persistence/save_game.h"
 #include "persistence/saved_notice.h"
+#include "platform/playback_switch.h"
 #include "platform/shell_escape.h"
 #include "wizard/wizard_commands.h"
 
@@ -80,9 +81,10 @@ void save_and_leave() {
     clear_to_line_end();
     refresh_window();
     end_curses();
-    // The shell's prompt then starts below the greeting the terminal shows again.
+    // The shell's prompt then starts below the greeting the terminal shows
+    // again. A playback saved nothing, so it tells of no save.
     std::size_t length = 0;
-    std::printf("\n%s", saved_notice(save_file_path, length));
+    std::printf("\n%s", playback_running() ? "" : saved_notice(save_file_path, length));
     end_process(0);
 }
 

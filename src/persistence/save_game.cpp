@@ -144,6 +144,7 @@ int ask_yes_no(const char* question, const char* again, bool repeat_question) {
 // write that is safe inside a handler too.
 void tell_how_the_save_went(bool saved, bool lost) {
     constexpr char LOST[] = "The game could not be saved.\n";
+    if (playback_running()) return;
     if (lost) {
         [[maybe_unused]] ssize_t written = write(STDERR_FILENO, LOST, sizeof LOST - 1);
     } else if (saved) {

@@ -205,10 +205,13 @@ TEST_F(playback_test, a_save_is_not_written_and_a_file_found_then_is_found_again
     ASSERT_EQ(saved.status, std::optional<int>(0));
     ASSERT_TRUE(std::filesystem::exists(folder.path("grolt52.sav")));
     std::filesystem::remove(folder.path("grolt52.sav"));
+    testing::internal::CaptureStdout();
     outcome played = replay(file_text(recording));
+    std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_EQ(played.status, std::optional<int>(0));
     EXPECT_EQ(played.fault, "");
     EXPECT_FALSE(std::filesystem::exists(folder.path("grolt52.sav"))) << "a playback wrote a save";
+    EXPECT_EQ(printed.find("Saved to"), std::string::npos) << "a playback told of a save: " << printed;
 }
 
 TEST_F(playback_test, the_wizards_password_is_not_recorded_but_its_outcome_is) {
