@@ -1,6 +1,6 @@
 #include "core/game_end.h"
 
-#include <cstdlib>
+#include "core/process_exit.h"
 
 namespace {
 
@@ -13,12 +13,12 @@ void (*winning_ending)() = nullptr;
 // without them connected the game cannot end as it should.
 void end_game(char cause) {
     if (death_ending != nullptr) death_ending(cause);
-    std::abort();
+    fatal_exit("the game's endings are not connected");
 }
 
 void end_game_won() {
     if (winning_ending != nullptr) winning_ending();
-    std::abort();
+    fatal_exit("the game's endings are not connected");
 }
 
 void on_game_end(void (*death)(char cause), void (*winner)()) {
