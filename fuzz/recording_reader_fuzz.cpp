@@ -22,15 +22,7 @@ constexpr int FUZZ_LINES = 32;
 constexpr int FUZZ_COLS = 80;
 
 void play_back(recording_reader& reader, const recording_header& header) {
-    begin_playback(reader, header, playback_hooks{}, KEY_LIMIT);
-    try {
-        try {
-            play_recorded_game(header);
-        } catch (const process_ending&) {
-            check_nothing_left_to_play();
-        }
-    } catch (const playback_stop&) {
-    }
+    play_recording_through(reader, header, playback_hooks{}, KEY_LIMIT);
     end_playback();
 }
 

@@ -19,6 +19,27 @@ void copy_printable_text(char* target, const char* source, std::size_t size) {
     target[kept] = '\0';
 }
 
+std::string file_name_part(const char* name) {
+    constexpr std::size_t LONGEST = 40;
+    std::string part;
+    for (const char* c = name; *c != '\0' && part.size() < LONGEST; ++c) {
+        char ch = *c;
+        bool kept = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '-' ||
+                    ch == '_' || (ch == '.' && !part.empty());
+        part += kept ? ch : '_';
+    }
+    return part;
+}
+
+std::string shown_safely(const std::string& text) {
+    std::string shown = text;
+    for (char& ch : shown) {
+        unsigned char byte = static_cast<unsigned char>(ch);
+        if (byte < 32 || byte > 126) ch = '?';
+    }
+    return shown;
+}
+
 void append_formatted(char* buffer, int size, int& length, const char* format, va_list args) {
     int room_left = size - length;
     if (room_left <= 1) return;

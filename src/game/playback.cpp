@@ -2,6 +2,7 @@
 
 #include "core/file_paths.h"
 #include "core/game_state.h"
+#include "core/process_exit.h"
 #include "core/scheduler.h"
 #include "core/text.h"
 #include "display/screen.h"
@@ -177,6 +178,21 @@ void take_recorded_options() {
     copy_printable_text(game.player_name, header.player_name.c_str(), NAME_SIZE);
     copy_printable_text(game.fruit_name, header.fruit_name.c_str(), NAME_SIZE);
     copy_printable_text(save_file_path, header.save_path.c_str(), SAVE_PATH_SIZE);
+}
+
+playback_stop play_recording_through(recording_reader& reader, const recording_header& header,
+                                     const playback_hooks& hooks, int stop_after_keys) {
+    begin_playback(reader, header, hooks, stop_after_keys);
+    try {
+        try {
+            play_recorded_game(header);
+        } catch (const process_ending&) {
+            check_nothing_left_to_play();
+        }
+    } catch (const playback_stop& stop) {
+        return stop;
+    }
+    return playback_stop{false, ""};
 }
 
 void play_recorded_game(const recording_header& header) {

@@ -45,3 +45,8 @@ void take_recorded_options();
 // Sets the game up as the recording's header says and plays it; only a
 // playback_stop or the game's ending leaves it. Curses must be running.
 [[noreturn]] void play_recorded_game(const recording_header& header);
+// Begins the playback and plays the recorded game through to its ending,
+// which must use up the recording. What stopped it short, if anything; the
+// playback stays begun, for its figures, until end_playback.
+playback_stop play_recording_through(recording_reader& reader, const recording_header& header,
+                                     const playback_hooks& hooks, int stop_after_keys = -1);

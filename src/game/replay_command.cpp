@@ -209,20 +209,10 @@ void capture_before_input(uint32_t, uint64_t elapsed_ms) { capture_output(elapse
 std::string play_through(recording_reader& reader, const recording_header& header, const playback_hooks& hooks,
                          int stop_after) {
     catch_process_endings(true);
-    begin_playback(reader, header, hooks, stop_after);
-    std::string fault;
-    try {
-        try {
-            play_recorded_game(header);
-        } catch (const process_ending&) {
-            check_nothing_left_to_play();
-        }
-    } catch (const playback_stop& stop) {
-        if (stop.damaged) fault = stop.reason;
-        viewer_left = viewer_left || stop.interrupted;
-    }
+    playback_stop stop = play_recording_through(reader, header, hooks, stop_after);
     catch_process_endings(false);
-    return fault;
+    viewer_left = viewer_left || stop.interrupted;
+    return stop.damaged ? stop.reason : "";
 }
 
 // The game's own printing (a greeting, a shell's blank lines) must not mix

@@ -11,6 +11,7 @@
 #include <ctime>
 
 #include "core/game_state.h"
+#include "core/text.h"
 #include "display/screen.h"
 #include "persistence/save_game.h"
 #include "platform/platform_services.h"
@@ -19,7 +20,6 @@
 namespace {
 
 constexpr const char* RECORDS_OFF = "-";
-constexpr std::size_t NAME_PART_LENGTH = 40;
 // Records of the same player in the same second get a number each; a
 // script may end a good many games in one second.
 constexpr int SAME_NAME_TRIES = 1000;
@@ -30,16 +30,6 @@ enum class outcome { none, written, failed };
 outcome last_outcome = outcome::none;
 std::string written_path;
 std::string failure;
-
-// A path of the environment shown on the terminal: no byte that steers it.
-std::string printable(const std::string& text) {
-    std::string shown = text;
-    for (char& ch : shown) {
-        unsigned char byte = static_cast<unsigned char>(ch);
-        if (byte < 32 || byte > 126) ch = '?';
-    }
-    return shown;
-}
 
 std::string without_trailing_slashes(std::string folder) {
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
@@ -70,13 +60,7 @@ std::string file_name(int attempt) {
     localtime_r(&now, &local);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y-%m-%d-%H%M%S", &local);
-    std::string name;
-    for (const char* c = game.player_name; *c != '\0' && name.size() < NAME_PART_LENGTH; ++c) {
-        unsigned char byte = static_cast<unsigned char>(*c);
-        bool kept = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
-                    byte == '-' || byte == '_';
-        name += kept ? *c : '_';
-    }
+    std::string name = file_name_part(game.player_name);
     if (name.empty()) name = "player";
     char file[96];
     if (attempt > 0)
@@ -98,7 +82,7 @@ int create_record(const std::string& folder, std::string& path) {
 
 void fail(const std::string& folder, int error) {
     last_outcome = outcome::failed;
-    failure = "The record of this game could not be written in " + printable(folder) + ": " + std::strerror(error) +
+    failure = "The record of this game could not be written in " + shown_safely(folder) + ": " + std::strerror(error) +
               ".";
 }
 
@@ -153,7 +137,7 @@ void write_ending_record(int ending, char cause, int32_t score) {
 
 void report_ending_record() {
     if (last_outcome == outcome::written)
-        std::printf("The record of this game is in %s\n", printable(written_path).c_str());
+        std::printf("The record of this game is in %s\n", shown_safely(written_path).c_str());
     if (last_outcome == outcome::failed) {
         std::fflush(stdout);
         std::fprintf(stderr, "%s\n", failure.c_str());

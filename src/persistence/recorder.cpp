@@ -11,6 +11,7 @@
 
 #include "core/file_paths.h"
 #include "core/game_state.h"
+#include "core/text.h"
 #include "display/message_line.h"
 #include "display/screen.h"
 #include "persistence/save_game.h"
@@ -19,7 +20,6 @@
 
 namespace {
 
-constexpr std::size_t NAME_PART_LIMIT = 40;
 // Files of the same second and name get a number after them.
 constexpr int SAME_NAME_LIMIT = 100;
 
@@ -45,17 +45,7 @@ uint32_t milliseconds_since_last_input() {
 }
 
 bool write_text(const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        ssize_t written = write(recording_fd, text.data() + done, text.size() - done);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) {
-            if (written == 0) errno = EIO;
-            return false;
-        }
-        done += static_cast<std::size_t>(written);
-    }
-    return true;
+    return write_all(recording_fd, reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
 // Inputs taken before the recording's file is made (while the first level
@@ -125,11 +115,6 @@ void hear_after_failure(input_point point, int value) {
     tell_failure(failure_errno);
 }
 
-bool name_character_kept(char ch, bool first) {
-    if (ch == '.') return !first;
-    return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '-' || ch == '_';
-}
-
 // The folder GROLT_RECORD names; null for no recording.
 const char* recording_folder() {
     const char* folder = std::getenv("GROLT_RECORD");
@@ -176,11 +161,7 @@ std::string recording_file_name(int64_t start_time, const char* player_name) {
     localtime_r(&when, &local);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    std::string name = std::string("grolt-") + stamp + "-";
-    std::size_t kept = 0;
-    for (const char* at = player_name; *at != '\0' && kept < NAME_PART_LIMIT; ++at, ++kept)
-        name += name_character_kept(*at, kept == 0) ? *at : '_';
-    return name + ".rec";
+    return std::string("grolt-") + stamp + "-" + file_name_part(player_name) + ".rec";
 }
 
 bool record_to_file(const char* path, const recording_header& header) {
