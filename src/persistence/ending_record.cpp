@@ -1,6 +1,5 @@
 #include "persistence/ending_record.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,7 +53,7 @@ bool make_folders(const std::string& folder) {
 
 // The date, the time and the player, as a file name of letters, digits and
 // a few marks.
-std::string file_name(int attempt) {
+std::string record_stem(const std::string& folder) {
     std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
@@ -62,22 +61,7 @@ std::string file_name(int attempt) {
     std::strftime(stamp, sizeof stamp, "%Y-%m-%d-%H%M%S", &local);
     std::string name = file_name_part(game.player_name);
     if (name.empty()) name = "player";
-    char file[96];
-    if (attempt > 0)
-        std::snprintf(file, sizeof file, "%s-%s-%d.txt", stamp, name.c_str(), attempt + 1);
-    else
-        std::snprintf(file, sizeof file, "%s-%s.txt", stamp, name.c_str());
-    return file;
-}
-
-// A new file in the folder; an older record is never overwritten.
-int create_record(const std::string& folder, std::string& path) {
-    for (int attempt = 0; attempt < SAME_NAME_TRIES; ++attempt) {
-        path = folder + "/" + file_name(attempt);
-        int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    return -1;
+    return folder + "/" + stamp + "-" + name;
 }
 
 void fail(const std::string& folder, int error) {
@@ -117,8 +101,9 @@ void write_ending_record(int ending, char cause, int32_t score) {
     std::string folder = record_folder();
     if (folder.empty()) return;
     if (!make_folders(folder)) return fail(folder, errno);
+    // An older record is never overwritten.
     std::string path;
-    int fd = create_record(folder, path);
+    int fd = create_new_file(record_stem(folder), ".txt", SAME_NAME_TRIES, path);
     if (fd < 0) return fail(folder, errno);
     std::string text = ending_record_text(ending, cause, score, last_view);
     bool whole = write_all(fd, reinterpret_cast<const uint8_t*>(text.data()), text.size());

@@ -1,6 +1,5 @@
 #include "persistence/recorder.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +15,7 @@
 #include "display/screen.h"
 #include "persistence/save_game.h"
 #include "platform/input_points.h"
+#include "platform/platform_services.h"
 #include "platform/playback_switch.h"
 
 namespace {
@@ -164,10 +164,11 @@ std::string recording_file_name(int64_t start_time, const char* player_name) {
     return std::string("grolt-") + stamp + "-" + file_name_part(player_name) + ".rec";
 }
 
-bool record_to_file(const char* path, const recording_header& header) {
-    if (recording_fd >= 0) stop_recording();
-    // Never through a link someone left in the folder, and never over a file.
-    recording_fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+namespace {
+
+// Records into the new file open at `fd`.
+bool record_to_descriptor(int fd, const recording_header& header) {
+    recording_fd = fd;
     if (recording_fd < 0) return false;
     if (!write_text(header_text(header) + early_records)) {
         int error = errno;
@@ -184,6 +185,14 @@ bool record_to_file(const char* path, const recording_header& header) {
     return true;
 }
 
+}  // namespace
+
+bool record_to_file(const char* path, const recording_header& header) {
+    if (recording_fd >= 0) stop_recording();
+    std::string made;
+    return record_to_descriptor(create_new_file(path, "", 1, made), header);
+}
+
 void prepare_recording() {
     if (recording_folder() == nullptr) return;
     listen_from_now();
@@ -196,13 +205,10 @@ void start_recording(bool restored) {
     recording_header header = header_of_game(restored);
     std::string base = recording_file_name(header.start_time, game.player_name);
     std::string stem = std::string(folder) + "/" + base.substr(0, base.size() - 4);
-    int error = 0;
-    for (int copy = 1; copy <= SAME_NAME_LIMIT; ++copy) {
-        std::string path = copy == 1 ? stem + ".rec" : stem + "-" + std::to_string(copy) + ".rec";
-        if (record_to_file(path.c_str(), header)) return;
-        error = errno;
-        if (error != EEXIST) break;
-    }
+    if (recording_fd >= 0) stop_recording();
+    std::string path;
+    if (record_to_descriptor(create_new_file(stem, ".rec", SAME_NAME_LIMIT, path), header)) return;
+    int error = errno;
     started_early = false;
     listen_to_input(nullptr);
     tell_failure(error);

@@ -303,6 +303,15 @@ void pause_ms(int milliseconds) {
     }
 }
 
+int create_new_file(const std::string& stem, const char* suffix, int tries, std::string& path) {
+    for (int copy = 1; copy <= tries; ++copy) {
+        path = copy == 1 ? stem + suffix : stem + "-" + std::to_string(copy) + suffix;
+        int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
 const char* read_password_from(int fd, const char* prompt) {
     static char password[PASSWORD_LENGTH + 1];
     std::fflush(stdout);

@@ -2,6 +2,8 @@
 // static buffers that the next call of the same service overwrites.
 #pragma once
 
+#include <string>
+
 // The id under which the player's own name is found.
 int current_user_id();
 
@@ -27,6 +29,10 @@ const char* shell_path();
 bool run_shell();
 
 void pause_ms(int milliseconds);
+// Makes a file that was not there: `stem` + `suffix`, else `stem` + "-2" +
+// `suffix` and on, `tries` names in all; never through a link, never over
+// a file. The open descriptor (and `path`), or -1 with errno.
+int create_new_file(const std::string& stem, const char* suffix, int tries, std::string& path);
 
 // Writes the prompt to the standard error stream and reads a password of at
 // most 8 characters from the terminal without echo (null when the prompt
