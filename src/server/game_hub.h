@@ -1,0 +1,96 @@
+// The games the host runs: one grolt process per account, its screen kept
+// in a terminal copy, and the pages that look at it.
+#pragma once
+
+#include <boost/asio/io_context.hpp>
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace grolt_server {
+
+// What one game may use; a game over a limit is stopped by the kernel.
+struct ResourceLimits {
+  long cpu_seconds = 3600;
+  long file_size_bytes = 64L * 1024 * 1024;
+  long open_files = 64;
+  long address_space_bytes = 512L * 1024 * 1024;
+};
+
+struct GameSettings {  // all from the command line
+  std::filesystem::path grolt_program, data_folder;
+  std::string file_key;  // empty: none
+  int idle_minutes = 15;
+  // Tests only: when above zero, a game with no page is hung up after this
+  // many seconds instead of idle_minutes.
+  int idle_seconds = 0;
+  int max_games = 100;
+  ResourceLimits limits;
+  // How long a hung-up game may take to save and exit before it is killed.
+  std::chrono::milliseconds exit_grace{std::chrono::seconds(10)};
+  // How long an attach waits for an old game (of a host that crashed) that
+  // still holds the player's lock, before it gives up with "error".
+  std::chrono::milliseconds old_game_wait{std::chrono::seconds(30)};
+};
+
+// A page attached to a game; http implements it for a WebSocket.
+class Viewer {
+ public:
+  virtual ~Viewer() = default;
+  // Terminal bytes; the first after attach is a full repaint.
+  virtual void output(std::string_view bytes) = 0;
+  // "playing", "ended", "taken", "full", "error".
+  virtual void state(std::string_view word, std::string_view text) = 0;
+};
+
+class HostedGame;
+
+class GameHub {
+ public:
+  GameHub(boost::asio::io_context& io, GameSettings settings);
+  ~GameHub();
+  GameHub(const GameHub&) = delete;
+  GameHub& operator=(const GameHub&) = delete;
+
+  // The player's page attaches: restores or starts the game if none runs, or
+  // takes the running one over (the page attached before gets
+  // state("taken", where) and is detached). Returns false (and tells the
+  // viewer "full"/"error") when no game can run. Everything runs on the
+  // io_context's thread.
+  bool attach_player(const std::string& name, std::shared_ptr<Viewer> viewer, int columns, int lines,
+                     std::string_view where);
+  // Ignored unless that viewer is the player's current page.
+  void keys(const std::string& name, const Viewer* viewer, std::string_view bytes);
+  // Clamped to 70x22..80x32; ignored unless that viewer is the current page.
+  void resize(const std::string& name, const Viewer* viewer, int columns, int lines);
+  // The page went away; the game goes on until idle.
+  void detach(const std::string& name, const Viewer* viewer);
+  // Hangs up every game and waits at most exit_grace; then calls done with
+  // the names of the games that had not exited (they are killed).
+  void shut_down(std::function<void(std::vector<std::string> not_exited)> done);
+  std::size_t running_games() const;
+  // The plain text of a row of a running game's screen ("" when none runs).
+  std::string screen_row(const std::string& name, int row) const;
+
+  // "started", "restored", "saved", "ended", and "killed" (a game that did
+  // not exit within exit_grace of its hang-up): http records it.
+  std::function<void(const std::string& name, std::string_view how)> on_game_event;
+
+ private:
+  friend class HostedGame;
+  void game_exited(const std::string& name, std::string_view how);
+
+  boost::asio::io_context& io_;
+  GameSettings settings_;
+  std::map<std::string, std::unique_ptr<HostedGame>> games_;
+  std::function<void(std::vector<std::string>)> shut_down_done_;
+  bool shutting_down_ = false;
+};
+
+}  // namespace grolt_server
