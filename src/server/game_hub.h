@@ -2,10 +2,11 @@
 // in a terminal copy, and the pages that look at it.
 #pragma once
 
+#include "game_launch.h"
+
 #include <boost/asio/io_context.hpp>
-#include <chrono>
+#include <boost/asio/steady_timer.hpp>
 #include <cstddef>
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -14,30 +15,6 @@
 #include <vector>
 
 namespace grolt_server {
-
-// What one game may use; a game over a limit is stopped by the kernel.
-struct ResourceLimits {
-  long cpu_seconds = 3600;
-  long file_size_bytes = 64L * 1024 * 1024;
-  long open_files = 64;
-  long address_space_bytes = 512L * 1024 * 1024;
-};
-
-struct GameSettings {  // all from the command line
-  std::filesystem::path grolt_program, data_folder;
-  std::string file_key;  // empty: none
-  int idle_minutes = 15;
-  // Tests only: when above zero, a game with no page is hung up after this
-  // many seconds instead of idle_minutes.
-  int idle_seconds = 0;
-  int max_games = 100;
-  ResourceLimits limits;
-  // How long a hung-up game may take to save and exit before it is killed.
-  std::chrono::milliseconds exit_grace{std::chrono::seconds(10)};
-  // How long an attach waits for an old game (of a host that crashed) that
-  // still holds the player's lock, before it gives up with "error".
-  std::chrono::milliseconds old_game_wait{std::chrono::seconds(30)};
-};
 
 // A page attached to a game; http implements it for a WebSocket.
 class Viewer {
@@ -49,7 +26,7 @@ class Viewer {
   virtual void state(std::string_view word, std::string_view text) = 0;
 };
 
-class HostedGame;
+class GameSession;
 
 class GameHub {
  public:
@@ -83,14 +60,19 @@ class GameHub {
   std::function<void(const std::string& name, std::string_view how)> on_game_event;
 
  private:
-  friend class HostedGame;
-  void game_exited(const std::string& name, std::string_view how);
+  friend class GameSession;
+  void tell(const std::string& name, std::string_view how);
+  void game_gone(const std::string& name);
+  void game_killed(const std::string& name);
+  void finish_shut_down();
 
   boost::asio::io_context& io_;
   GameSettings settings_;
-  std::map<std::string, std::unique_ptr<HostedGame>> games_;
-  std::function<void(std::vector<std::string>)> shut_down_done_;
+  std::map<std::string, std::shared_ptr<GameSession>> games_;
   bool shutting_down_ = false;
+  std::function<void(std::vector<std::string>)> shut_down_done_;
+  std::vector<std::string> killed_in_shut_down_;
+  boost::asio::steady_timer shut_down_timer_;
 };
 
 }  // namespace grolt_server

@@ -1,0 +1,215 @@
+#include "game_session.h"
+
+#include <algorithm>
+#include <system_error>
+
+namespace grolt_server {
+
+namespace {
+
+constexpr std::chrono::milliseconds lock_poll_interval{200};
+
+}  // namespace
+
+int clamp_columns(int columns) { return std::clamp(columns, fewest_columns, most_columns); }
+int clamp_lines(int lines) { return std::clamp(lines, fewest_lines, most_lines); }
+
+GameSession::GameSession(GameHub& hub, std::string name, int columns, int lines)
+    : hub_(hub),
+      name_(std::move(name)),
+      screen_(clamp_columns(columns), clamp_lines(lines)),
+      idle_timer_(hub.io_),
+      lock_timer_(hub.io_) {}
+
+bool GameSession::begin() {
+  try {
+    make_game_folders(hub_.settings_, name_);
+    std::optional<RunningLock> lock = RunningLock::take(hub_.settings_, name_);
+    if (!lock) {
+      wait_for_lock(std::chrono::steady_clock::now() + hub_.settings_.old_game_wait);
+      return true;
+    }
+    return start(*lock);
+  } catch (const std::system_error&) {
+    fail("the game could not be started");
+    return false;
+  }
+}
+
+// An old game of a host that stopped without its hang-up still holds the
+// lock while it saves itself; its save must be complete before the restore.
+void GameSession::wait_for_lock(std::chrono::steady_clock::time_point deadline) {
+  lock_timer_.expires_after(lock_poll_interval);
+  lock_timer_.async_wait([weak = weak_from_this(), deadline](boost::system::error_code error) {
+    std::shared_ptr<GameSession> self = weak.lock();
+    if (!self || error || self->phase_ != Phase::waiting_for_lock) return;
+    try {
+      std::optional<RunningLock> lock = RunningLock::take(self->hub_.settings_, self->name_);
+      if (lock) {
+        if (!self->start(*lock)) self->hub_.game_gone(self->name_);
+        return;
+      }
+    } catch (const std::system_error&) {
+      self->fail("the game could not be started");
+      self->hub_.game_gone(self->name_);
+      return;
+    }
+    if (std::chrono::steady_clock::now() < deadline) {
+      self->wait_for_lock(deadline);
+      return;
+    }
+    self->fail("an earlier game of yours is still saving itself; try again in a minute");
+    self->hub_.game_gone(self->name_);
+  });
+}
+
+bool GameSession::start(const RunningLock& lock) {
+  LaunchPlan plan = game_launch_plan(hub_.settings_, name_, lock, screen_.columns(), screen_.lines());
+  GameProcess::Handlers handlers;
+  handlers.output = [weak = weak_from_this()](std::string_view bytes) {
+    if (std::shared_ptr<GameSession> self = weak.lock()) self->show_output(bytes);
+  };
+  handlers.exited = [weak = weak_from_this()](int) {
+    if (std::shared_ptr<GameSession> self = weak.lock()) self->game_exited();
+  };
+  try {
+    process_ = GameProcess::start(hub_.io_, plan, std::move(handlers));
+  } catch (const std::system_error&) {
+    fail("the game could not be started");
+    return false;
+  }
+  phase_ = Phase::running;
+  hub_.tell(name_, plan.arguments.empty() ? "started" : "restored");
+  for (const Attached& attached : viewers_) send_screen(*attached.viewer);
+  if (!player()) watch_for_idleness();
+  return true;
+}
+
+void GameSession::attach_player(std::shared_ptr<Viewer> viewer, std::string_view where, int columns, int lines) {
+  std::shared_ptr<Viewer> previous = take_player();
+  if (previous && previous != viewer) previous->state("taken", where);
+  viewers_.push_back({viewer, true});
+  idle_timer_.cancel();
+  if (phase_ != Phase::running) return;  // it is shown the screen once the game runs
+  resize(viewer.get(), columns, lines);
+  send_screen(*viewer);
+}
+
+void GameSession::send_screen(Viewer& viewer) {
+  viewer.output(screen_.repaint());
+  viewer.state("playing", "");
+}
+
+void GameSession::keys(const Viewer* viewer, std::string_view bytes) {
+  if (phase_ == Phase::running && viewer && viewer == player()) process_->write(bytes);
+}
+
+void GameSession::resize(const Viewer* viewer, int columns, int lines) {
+  if (phase_ != Phase::running || !viewer || viewer != player()) return;
+  columns = clamp_columns(columns);
+  lines = clamp_lines(lines);
+  if (columns == screen_.columns() && lines == screen_.lines()) return;
+  screen_.resize(columns, lines);
+  process_->resize(columns, lines);
+}
+
+void GameSession::detach(const Viewer* viewer) {
+  bool was_player = viewer && viewer == player();
+  std::erase_if(viewers_, [viewer](const Attached& attached) { return attached.viewer.get() == viewer; });
+  if (!was_player || phase_ != Phase::running) return;
+  watch_for_idleness();
+  answer_ending_if_alone();
+}
+
+void GameSession::watch_for_idleness() {
+  const GameSettings& settings = hub_.settings_;
+  std::chrono::seconds idle = settings.idle_seconds > 0 ? std::chrono::seconds(settings.idle_seconds)
+                                                         : std::chrono::minutes(settings.idle_minutes);
+  idle_timer_.expires_after(idle);
+  idle_timer_.async_wait([weak = weak_from_this()](boost::system::error_code error) {
+    std::shared_ptr<GameSession> self = weak.lock();
+    if (!self || error || self->player() || self->phase_ != Phase::running) return;
+    self->hang_up();
+  });
+}
+
+void GameSession::hang_up() {
+  if (phase_ != Phase::running) return;
+  phase_ = Phase::hanging_up;
+  hung_up_by_host_ = true;
+  idle_timer_.cancel();
+  process_->hang_up(hub_.settings_.exit_grace, [weak = weak_from_this()] {
+    if (std::shared_ptr<GameSession> self = weak.lock()) self->hub_.game_killed(self->name_);
+  });
+}
+
+void GameSession::hang_up_for_shut_down() {
+  shut_down_ = true;
+  if (phase_ == Phase::waiting_for_lock) {
+    lock_timer_.cancel();
+    hub_.game_gone(name_);
+    return;
+  }
+  hang_up();
+}
+
+void GameSession::show_output(std::string_view bytes) {
+  screen_.feed(bytes);
+  for (const Attached& attached : viewers_) attached.viewer->output(bytes);
+  answer_ending_if_alone();
+}
+
+// The ending's last prompt holds the game's exit, and with it the record of
+// the game, until someone answers; with nobody there the host does.
+void GameSession::answer_ending_if_alone() {
+  bool waiting = screen_.row_text(screen_.lines() - 1).starts_with(ending_prompt);
+  if (!waiting) {
+    ending_answered_ = false;
+    return;
+  }
+  if (player() || ending_answered_ || phase_ != Phase::running) return;
+  ending_answered_ = true;
+  process_->write("\r");
+}
+
+void GameSession::game_exited() {
+  std::error_code ignored;
+  bool saved = std::filesystem::exists(save_file(hub_.settings_, name_), ignored);
+  std::shared_ptr<GameSession> keep_alive = shared_from_this();
+  std::shared_ptr<Viewer> returning;
+  if (!shut_down_) {
+    std::shared_ptr<Viewer> page = take_player();
+    // A page that came back while its idle game was saving plays on at once.
+    if (page && hung_up_by_host_ && saved) {
+      returning = page;
+    } else if (page) {
+      page->state("ended", "");
+    }
+    for (const Attached& attached : viewers_) attached.viewer->state("ended", "");
+  }
+  viewers_.clear();
+  idle_timer_.cancel();
+  hub_.tell(name_, saved ? "saved" : "ended");
+  hub_.game_gone(name_);
+  if (returning) hub_.attach_player(name_, returning, screen_.columns(), screen_.lines(), "");
+}
+
+void GameSession::fail(std::string_view text) {
+  for (const Attached& attached : viewers_) attached.viewer->state("error", text);
+  viewers_.clear();
+}
+
+Viewer* GameSession::player() const {
+  auto found = std::find_if(viewers_.begin(), viewers_.end(), [](const Attached& a) { return a.player; });
+  return found == viewers_.end() ? nullptr : found->viewer.get();
+}
+
+std::shared_ptr<Viewer> GameSession::take_player() {
+  auto found = std::find_if(viewers_.begin(), viewers_.end(), [](const Attached& a) { return a.player; });
+  if (found == viewers_.end()) return nullptr;
+  std::shared_ptr<Viewer> page = found->viewer;
+  viewers_.erase(found);
+  return page;
+}
+
+}  // namespace grolt_server
