@@ -11,7 +11,7 @@
   const MAX_LINES = 32;
   // The page asks for as many cells as fit at this size; the terminal is then
   // scaled to fill the window, larger or smaller.
-  const READABLE_FONT_PX = 15;
+  const READABLE_FONT_PX = 14;
   const SMALLEST_FONT_PX = 4;
   // Waits before each try to reconnect, in seconds; the last one repeats.
   const RECONNECT_WAITS = [1, 2, 4, 8, 16, 30];
