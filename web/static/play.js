@@ -211,7 +211,9 @@
     finished = true;
     showState(text, action);
     if (socket) {
-      socket.close(1000);
+      const closing = socket;
+      socket = null;
+      closing.close(1000);
     }
   }
 
