@@ -1,0 +1,18 @@
+// The host's pages: plain server-made HTML in one layout. Every text that
+// comes from outside is escaped here.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace grolt_server {
+
+// signed_in_name: empty when nobody is signed in.
+std::string front_page(std::string_view signed_in_name);
+std::string sign_up_page(std::string_view message, std::string_view name);
+std::string sign_in_page(std::string_view message, std::string_view name);
+std::string password_page(std::string_view signed_in_name, std::string_view message);
+std::string play_page();
+std::string message_page(std::string_view title, std::string_view text);
+
+}  // namespace grolt_server

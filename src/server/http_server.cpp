@@ -1,0 +1,192 @@
+#include "http_server.h"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket/rfc6455.hpp>
+
+#include "access_log.h"
+#include "http_text.h"
+#include "play_socket.h"
+
+namespace grolt_server {
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+constexpr std::size_t first_read_bytes = 2048;
+
+auto with(beast::error_code& error) { return asio::redirect_error(asio::use_awaitable, error); }
+
+bool is_loopback(const std::string& address) {
+  beast::error_code error;
+  asio::ip::address parsed = asio::ip::make_address(address, error);
+  return !error && parsed.is_loopback();
+}
+
+}  // namespace
+
+HttpServer::HttpServer(asio::io_context& io, const ServerOptions& options, WebApp& app, GameHub& hub)
+    : io_(io),
+      options_(options),
+      app_(app),
+      hub_(hub),
+      acceptor_(io),
+      counts_(std::make_shared<ConnectionCounts>(options.max_connections, options.max_connections_per_address)) {}
+
+tcp::endpoint HttpServer::listen() {
+  tcp::endpoint endpoint(asio::ip::make_address(options_.listen_host), options_.listen_port);
+  acceptor_.open(endpoint.protocol());
+  acceptor_.set_option(asio::socket_base::reuse_address(true));
+  acceptor_.bind(endpoint);
+  acceptor_.listen(asio::socket_base::max_listen_connections);
+  asio::co_spawn(io_, accept_connections(), asio::detached);
+  return acceptor_.local_endpoint();
+}
+
+void HttpServer::stop_accepting() {
+  beast::error_code ignored;
+  acceptor_.close(ignored);
+}
+
+asio::awaitable<void> HttpServer::accept_connections() {
+  while (acceptor_.is_open()) {
+    beast::error_code error;
+    tcp::socket socket = co_await acceptor_.async_accept(with(error));
+    if (error) {
+      if (error == asio::error::operation_aborted || !acceptor_.is_open()) co_return;
+      continue;  // out of file descriptors, a connection reset before it was taken
+    }
+    std::string peer = socket.remote_endpoint(error).address().to_string();
+    if (error) continue;
+    std::optional<ConnectionTicket> ticket = counts_->admit(peer);
+    // A proxy on this machine speaks for many players: only the host's own limit holds it.
+    if (!ticket && options_.forwarded_for && is_loopback(peer)) ticket = counts_->admit_unlimited(peer);
+    if (!ticket) {
+      log_event(peer, "connection refused: too many connections");
+      continue;  // the socket closes here
+    }
+    asio::co_spawn(io_, serve(std::move(socket), std::move(*ticket)), asio::detached);
+  }
+}
+
+Client HttpServer::client_of(const Request& request, const std::string& peer) const {
+  if (!options_.forwarded_for || !is_loopback(peer)) return {peer};
+  // The proxy appends the address it was reached from: the last one is the only one it vouches for.
+  std::string_view forwarded = request["X-Forwarded-For"];
+  std::size_t comma = forwarded.rfind(',');
+  std::string_view last = comma == std::string_view::npos ? forwarded : forwarded.substr(comma + 1);
+  while (!last.empty() && last.front() == ' ') last.remove_prefix(1);
+  while (!last.empty() && last.back() == ' ') last.remove_suffix(1);
+  if (last.empty()) return {peer};
+  return {std::string(last)};
+}
+
+asio::awaitable<void> HttpServer::serve(tcp::socket socket, ConnectionTicket ticket) {
+  beast::tcp_stream stream(std::move(socket));
+  beast::flat_buffer buffer;
+  const std::string peer = ticket.address();
+  const auto request_time = std::chrono::seconds(options_.request_seconds);
+  bool first = true;
+  for (;;) {
+    beast::error_code error;
+    // A kept-alive connection may wait for its next request; a new one must start at once.
+    if (buffer.size() == 0) {
+      stream.expires_after(first ? request_time : std::chrono::seconds(options_.keep_alive_seconds));
+      std::size_t got = co_await stream.async_read_some(buffer.prepare(first_read_bytes), with(error));
+      if (error) co_return;
+      buffer.commit(got);
+    }
+    first = false;
+    stream.expires_after(request_time);
+    http::request_parser<http::string_body> parser;
+    parser.header_limit(static_cast<std::uint32_t>(options_.max_header_bytes));
+    parser.body_limit(static_cast<std::uint64_t>(options_.max_body_bytes));
+    co_await http::async_read_header(stream, buffer, parser, with(error));
+    std::optional<http::status> refused;
+    if (error == beast::error::timeout || error == http::error::end_of_stream) co_return;
+    if (error == http::error::header_limit) refused = http::status::request_header_fields_too_large;
+    // The parser refuses a Content-Length over the body's limit with the header.
+    else if (error == http::error::body_limit) refused = http::status::payload_too_large;
+    else if (error) refused = http::status::bad_request;
+    if (!refused && beast::websocket::is_upgrade(parser.get())) {
+      Request request = parser.release();
+      Client client = client_of(request, peer);
+      co_await open_play_socket(stream, std::move(request), ticket, client);
+      co_return;
+    }
+    if (!refused) {
+      co_await http::async_read(stream, buffer, parser, with(error));
+      if (error == beast::error::timeout) co_return;
+      if (error == http::error::body_limit) refused = http::status::payload_too_large;
+      else if (error) refused = http::status::bad_request;
+    }
+    Response response;
+    std::string path = "-";
+    std::string method = "-";
+    Client client{peer};
+    if (refused) {
+      response = refusal(11, *refused, *refused == http::status::payload_too_large ? "The request is too large."
+                                       : *refused == http::status::bad_request     ? "The request is malformed."
+                                                                                   : "The headers are too large.");
+      response.keep_alive(false);
+    } else {
+      Request request = parser.release();
+      client = client_of(request, peer);
+      path = std::string(path_of(request.target()));
+      method = std::string(request.method_string());
+      try {
+        response = co_await app_.answer(request, client);
+      } catch (const std::exception& failure) {
+        log_event(client.address, std::string("request failed: ") + failure.what());
+        response = refusal(request.version(), http::status::internal_server_error, "Something went wrong.");
+      }
+      response.keep_alive(request.keep_alive());
+    }
+    add_security_headers(response);
+    response.prepare_payload();
+    log_request(client.address, method, path, response.result_int());
+    co_await http::async_write(stream, response, with(error));
+    if (error || !response.keep_alive()) {
+      stream.socket().shutdown(tcp::socket::shutdown_send, error);
+      co_return;
+    }
+  }
+}
+
+asio::awaitable<void> HttpServer::open_play_socket(beast::tcp_stream& stream, Request request, ConnectionTicket& ticket,
+                                                   const Client& client) {
+  std::optional<http::status> refused;
+  std::optional<Account> account;
+  if (path_of(request.target()) != "/play/socket") refused = http::status::not_found;
+  else if (!app_.same_origin(request)) refused = http::status::forbidden;
+  else if (!(account = app_.signed_in(request))) refused = http::status::forbidden;
+  log_request(client.address, "UPGRADE", path_of(request.target()), refused ? static_cast<unsigned>(*refused) : 101);
+  if (refused) {
+    Response response = refusal(request.version(), *refused,
+                                *refused == http::status::not_found ? "There is no such socket."
+                                                                    : "Only a signed-in page of this host may play.");
+    add_security_headers(response);
+    response.keep_alive(false);
+    response.prepare_payload();
+    beast::error_code error;
+    co_await http::async_write(stream, response, with(error));
+    stream.socket().shutdown(tcp::socket::shutdown_send, error);
+    co_return;
+  }
+  PlaySocketLimits limits;
+  limits.max_queue_bytes = static_cast<std::size_t>(options_.max_page_queue_bytes);
+  limits.handshake = std::chrono::seconds(options_.request_seconds);
+  limits.idle = std::chrono::seconds(options_.socket_idle_seconds);
+  auto socket = std::make_shared<PlaySocket>(std::move(stream), std::move(ticket), hub_, account->name, client.address,
+                                             limits);
+  co_await socket->run(std::move(request));
+}
+
+}  // namespace grolt_server

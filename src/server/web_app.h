@@ -1,0 +1,67 @@
+// What the host answers to each HTTP request: the pages, the forms of the
+// accounts, the static files. The transport (http_server) reads requests
+// and writes these answers; the play socket has its own file.
+#pragma once
+
+#include <utility>  // Boost 1.74's awaitable needs std::exchange declared first.
+
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/beast/http.hpp>
+#include <optional>
+#include <string>
+
+#include "accounts.h"
+#include "attempt_limits.h"
+#include "data_folder.h"
+#include "server_options.h"
+#include "sessions.h"
+
+namespace grolt_server {
+
+using Request = boost::beast::http::request<boost::beast::http::string_body>;
+using Response = boost::beast::http::response<boost::beast::http::string_body>;
+
+struct Client {
+  std::string address;
+};
+
+class WebApp {
+ public:
+  WebApp(const ServerOptions& options, const DataFolder& data, Accounts& accounts, Sessions& sessions,
+         AttemptLimits& limits, boost::asio::thread_pool& hashing)
+      : options_(options), data_(data), accounts_(accounts), sessions_(sessions), limits_(limits), hashing_(hashing) {}
+
+  boost::asio::awaitable<Response> answer(const Request& request, const Client& client);
+
+  // The account of the request's session cookie.
+  std::optional<Account> signed_in(const Request& request);
+  // The request's Origin is the host's own (no cross-site form or socket).
+  bool same_origin(const Request& request) const;
+
+ private:
+  boost::asio::awaitable<Response> sign_up(const Request& request, const Client& client);
+  boost::asio::awaitable<Response> sign_in(const Request& request, const Client& client);
+  boost::asio::awaitable<Response> change_password(const Request& request, const Client& client);
+  Response sign_out(const Request& request);
+  Response get_page(const Request& request, std::string_view path);
+  Response static_file(const Request& request, std::string_view path);
+  // Checks the sign-in limits of an address and an account, and counts the attempt.
+  bool sign_in_allowed(const Client& client, std::string_view name);
+  std::string session_cookie(std::string_view token, bool remove) const;
+
+  const ServerOptions& options_;
+  const DataFolder& data_;
+  Accounts& accounts_;
+  Sessions& sessions_;
+  AttemptLimits& limits_;
+  boost::asio::thread_pool& hashing_;
+};
+
+// A plain answer with the page's headers; every answer passes
+// add_security_headers on its way out.
+Response page_response(const Request& request, boost::beast::http::status status, std::string body);
+Response refusal(unsigned version, boost::beast::http::status status, std::string_view text);
+void add_security_headers(Response& response);
+
+}  // namespace grolt_server

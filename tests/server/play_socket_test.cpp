@@ -1,0 +1,66 @@
+// The real host with real games over real WebSockets: a page plays keys and
+// reads the screen, a second page takes the game over.
+#include <gtest/gtest.h>
+
+#include "support/host_under_test.h"
+#include "support/http_client.h"
+#include "support/play_client.h"
+
+namespace grolt_server::testing {
+namespace {
+
+constexpr const char* password = "correct horse";
+
+std::string screen_of(const PlayClient& page) {
+  std::string text;
+  for (const std::string& row : page.rows()) text += row + "\n";
+  return text;
+}
+
+// The map and the status line of a game in play.
+bool shows_a_game(const PlayClient& page) { return page.screen_shows("Level: 1") && page.screen_shows("@"); }
+
+TEST(play_socket, a_page_plays_keys_and_reads_the_map_and_the_status_line) {
+  ScratchFolder scratch;
+  HostUnderTest host(scratch.path() / "data");
+  ASSERT_TRUE(host.listening()) << host.log();
+  std::string cookie = sign_up(host.port(), "Ede", password);
+  ASSERT_FALSE(cookie.empty()) << host.log();
+  PlayClient page(host.port(), cookie, host.origin());
+  ASSERT_EQ(page.upgrade_status(), 101) << host.log();
+  page.send_size(80, 24);
+  ASSERT_TRUE(page.wait_until([&] { return shows_a_game(page); })) << screen_of(page) << host.log();
+  EXPECT_TRUE(page.got_message("state playing"));
+  EXPECT_TRUE(page.got_message("watchers 0"));
+  // The inventory is a screen of its own, and Escape leaves it.
+  page.send_keys("i");
+  ASSERT_TRUE(page.wait_for_screen("--Press space to continue--")) << screen_of(page);
+  page.send_keys(" ");
+  ASSERT_TRUE(page.wait_until([&] { return !page.screen_shows("--Press space") && shows_a_game(page); }))
+      << screen_of(page);
+}
+
+TEST(play_socket, a_second_page_takes_the_game_over_with_the_same_screen) {
+  ScratchFolder scratch;
+  HostUnderTest host(scratch.path() / "data");
+  ASSERT_TRUE(host.listening()) << host.log();
+  std::string cookie = sign_up(host.port(), "Ede", password);
+  PlayClient first(host.port(), cookie, host.origin());
+  first.send_size(80, 24);
+  ASSERT_TRUE(first.wait_until([&] { return shows_a_game(first); })) << screen_of(first);
+  std::string other_cookie = session_cookie(post_form(host.port(), "/signin", {{"name", "ede"}, {"password", password}}));
+  ASSERT_FALSE(other_cookie.empty());
+  PlayClient second(host.port(), other_cookie, host.origin());
+  second.send_size(80, 24);
+  ASSERT_TRUE(second.wait_until([&] { return shows_a_game(second); })) << screen_of(second);
+  ASSERT_TRUE(first.wait_for_close()) << screen_of(first);
+  EXPECT_TRUE(first.got_message("state taken")) << first.messages().back();
+  EXPECT_EQ(first.close_code(), 1000);
+  EXPECT_EQ(screen_of(second), screen_of(first));
+  // The game answers the page that took it.
+  second.send_keys("i");
+  EXPECT_TRUE(second.wait_for_screen("--Press space to continue--")) << screen_of(second);
+}
+
+}  // namespace
+}  // namespace grolt_server::testing
