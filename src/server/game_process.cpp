@@ -8,7 +8,7 @@
 #include <csignal>
 #include <system_error>
 
-#include <sys/pidfd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,9 +16,17 @@ namespace grolt_server {
 
 namespace asio = boost::asio;
 
+namespace {
+
+// Through the system call itself: this C library's header of it does not
+// declare it for C++.
+int open_process_fd(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
+
+}  // namespace
+
 std::shared_ptr<GameProcess> GameProcess::start(asio::io_context& io, const LaunchPlan& plan, Handlers handlers) {
   PseudoTerminalChild child = start_in_pseudo_terminal(plan);
-  int process_fd = ::pidfd_open(child.pid, 0);
+  int process_fd = open_process_fd(child.pid);
   if (process_fd < 0) {
     int error = errno;
     ::kill(-child.pid, SIGKILL);

@@ -89,7 +89,11 @@ bool same_rendition(const CellLook& a, const CellLook& b) {
          a.foreground == b.foreground && a.background == b.background;
 }
 
-bool is_plain_blank(const CellLook& look) { return look.text == " " && same_rendition(look, CellLook{}); }
+bool is_plain_blank(const CellLook& look, bool reverse_video) {
+  CellLook plain;
+  plain.reverse = reverse_video;
+  return look.text == " " && same_rendition(look, plain);
+}
 
 int keep_property(VTermProp property, VTermValue* value, void* user) {
   auto* shown = static_cast<ShownProperties*>(user);
@@ -224,15 +228,18 @@ std::string ScreenCopy::repaint() const {
   std::string out;
   out += modes.alternate_screen ? "\x1b[?1049h" : "\x1b[?1049l";
   out += "\x1b(B\x1b[r\x1b[?7h\x1b[0m\x1b[H\x1b[2J";
+  CellLook drawn;  // the terminal's pen as the repaint has set it
   for (int row = 0; row < lines_; ++row) {
     int end = columns_;
-    while (end > 0 && is_plain_blank(cell(row, end - 1))) --end;
+    while (end > 0 && is_plain_blank(cell(row, end - 1), modes.reverse_video)) --end;
     if (end == 0) continue;
     out += "\x1b[" + std::to_string(row + 1) + "H";
-    CellLook drawn;
     for (int column = 0; column < end; ++column) {
       CellLook look = cell(row, column);
       if (look.width == 0) continue;
+      // The copy shows cells as the screen-wide reverse video turns them;
+      // the terminal turns them again.
+      if (modes.reverse_video) look.reverse = !look.reverse;
       if (!same_rendition(look, drawn)) out += select_graphic_rendition(look);
       drawn = look;
       out += look.text;
