@@ -72,6 +72,7 @@ bool GameSession::start(const RunningLock& lock) {
   handlers.exited = [weak = weak_from_this()](int) {
     if (std::shared_ptr<GameSession> self = weak.lock()) self->game_exited();
   };
+  std::optional<std::filesystem::file_time_type> save_before = save_time();
   try {
     process_ = GameProcess::start(hub_.io_, plan, std::move(handlers));
   } catch (const std::system_error&) {
@@ -79,6 +80,7 @@ bool GameSession::start(const RunningLock& lock) {
     return false;
   }
   phase_ = Phase::running;
+  if (!plan.arguments.empty()) restored_save_time_ = save_before;
   hub_.tell(name_, plan.arguments.empty() ? "started" : "restored");
   for (const Attached& attached : viewers_) send_screen(*attached.viewer);
   if (!player()) watch_for_idleness();
@@ -172,16 +174,28 @@ void GameSession::answer_ending_if_alone() {
   process_->write("\r");
 }
 
+std::optional<std::filesystem::file_time_type> GameSession::save_time() const {
+  std::error_code error;
+  std::filesystem::file_time_type time = std::filesystem::last_write_time(save_file(hub_.settings_, name_), error);
+  if (error) return std::nullopt;
+  return time;
+}
+
 void GameSession::game_exited() {
-  std::error_code ignored;
-  bool saved = std::filesystem::exists(save_file(hub_.settings_, name_), ignored);
+  std::optional<std::filesystem::file_time_type> save = save_time();
+  bool saved = save.has_value();
+  // A save the game could not read stays as it was; its message is on the
+  // screen.
+  bool restore_failed = saved && restored_save_time_ == save;
   std::shared_ptr<GameSession> keep_alive = shared_from_this();
   std::shared_ptr<Viewer> returning;
   if (!shut_down_) {
     std::shared_ptr<Viewer> page = take_player();
     // A page that came back while its idle game was saving plays on at once.
-    if (page && hung_up_by_host_ && saved) {
+    if (page && hung_up_by_host_ && saved && !restore_failed) {
       returning = page;
+    } else if (page && restore_failed) {
+      page->state("error", "the saved game could not be restored");
     } else if (page) {
       page->state("ended", "");
     }

@@ -8,6 +8,7 @@
 
 #include <boost/asio/steady_timer.hpp>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,6 +52,7 @@ class GameSession : public std::enable_shared_from_this<GameSession> {
   void wait_for_lock(std::chrono::steady_clock::time_point deadline);
   void show_output(std::string_view bytes);
   void game_exited();
+  std::optional<std::filesystem::file_time_type> save_time() const;
   void send_screen(Viewer& viewer);
   void hang_up();
   void answer_ending_if_alone();
@@ -65,6 +67,9 @@ class GameSession : public std::enable_shared_from_this<GameSession> {
   Phase phase_ = Phase::waiting_for_lock;
   std::shared_ptr<GameProcess> process_;
   std::vector<Attached> viewers_;
+  // The save a restore started from, to tell a restore that failed (and left
+  // it as it was) from a game saved again.
+  std::optional<std::filesystem::file_time_type> restored_save_time_;
   bool hung_up_by_host_ = false;
   bool shut_down_ = false;
   bool ending_answered_ = false;

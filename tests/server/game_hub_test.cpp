@@ -184,6 +184,16 @@ TEST_F(GameHubTest, AGameThatEndsTellsItsPage) {
   EXPECT_EQ(hub().running_games(), 0u);
 }
 
+TEST_F(GameHubTest, ASaveThatCannotBeRestoredIsAnErrorNotAnEnding) {
+  make_game_folders(settings, "Ede");
+  std::ofstream(save_file(settings, "Ede")) << "no game in here";
+  auto page = attach("Ede");
+  ASSERT_TRUE(run_until(io, [&] { return page->got_state("error"); })) << page->received;
+  EXPECT_FALSE(page->got_state("ended"));
+  EXPECT_EQ(events, (std::vector<std::string>{"Ede restored", "Ede saved"}));
+  EXPECT_TRUE(std::filesystem::exists(save_file(settings, "Ede")));
+}
+
 TEST_F(GameHubTest, NoMoreGamesThanAllowed) {
   settings.max_games = 1;
   auto ede = attach("Ede");
