@@ -54,12 +54,31 @@ TEST(play_socket, a_second_page_takes_the_game_over_with_the_same_screen) {
   second.send_size(80, 24);
   ASSERT_TRUE(second.wait_until([&] { return shows_a_game(second); })) << screen_of(second);
   ASSERT_TRUE(first.wait_for_close()) << screen_of(first);
-  EXPECT_TRUE(first.got_message("state taken")) << first.messages().back();
+  EXPECT_TRUE(first.got_message("state taken from 127.0.0.1"));
   EXPECT_EQ(first.close_code(), 1000);
   EXPECT_EQ(screen_of(second), screen_of(first));
   // The game answers the page that took it.
   second.send_keys("i");
   EXPECT_TRUE(second.wait_for_screen("--Press space to continue--")) << screen_of(second);
+}
+
+TEST(play_socket, a_game_that_ends_shows_the_score_list_and_then_the_page_is_told_it_ended) {
+  ScratchFolder scratch;
+  HostUnderTest host(scratch.path() / "data");
+  ASSERT_TRUE(host.listening()) << host.log();
+  PlayClient page(host.port(), sign_up(host.port(), "Ede", password), host.origin());
+  page.send_size(80, 24);
+  ASSERT_TRUE(page.wait_until([&] { return shows_a_game(page); })) << screen_of(page);
+  page.send_keys("Q");
+  ASSERT_TRUE(page.wait_for_screen("Really quit?")) << screen_of(page);
+  page.send_keys("y");
+  ASSERT_TRUE(page.wait_for_screen("[Press return to continue]")) << screen_of(page);
+  page.send_keys("\r");
+  ASSERT_TRUE(page.wait_for_close()) << screen_of(page);
+  EXPECT_TRUE(page.screen_shows("Top Ten Groltists")) << screen_of(page);
+  EXPECT_TRUE(page.got_message("state ended"));
+  EXPECT_EQ(page.close_code(), 1000);
+  EXPECT_FALSE(std::filesystem::exists(scratch.path() / "data/players/Ede/grolt52.sav"));
 }
 
 }  // namespace

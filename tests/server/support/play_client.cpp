@@ -25,8 +25,10 @@ PlayClient::PlayClient(unsigned short port, const std::string& cookie, const std
   bool done = false;
   socket_.async_handshake(response, "127.0.0.1:" + std::to_string(port), "/play/socket",
                           [&](beast::error_code) { done = true; });
-  // The handshake's handler must have run before its variables go.
-  io_.run();
+  // The handshake's handler must have run before its variables go; its
+  // timer may stay behind a refusal, so this does not wait for the io to end.
+  while (!done && io_.run_one() > 0) {
+  }
   upgrade_status_ = static_cast<int>(response.result_int());
   if (upgrade_status_ == 101) read_next();
 }
