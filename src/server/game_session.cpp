@@ -92,7 +92,12 @@ void GameSession::attach_player(std::shared_ptr<Viewer> viewer, std::string_view
   if (previous && previous != viewer) previous->state("taken", where);
   viewers_.push_back({viewer, true});
   idle_timer_.cancel();
-  if (phase_ != Phase::running) return;  // it is shown the screen once the game runs
+  if (phase_ != Phase::running) {
+    // The game that starts (or is restored) for this page gets its size; the
+    // page is shown the screen then.
+    screen_.resize(clamp_columns(columns), clamp_lines(lines));
+    return;
+  }
   resize(viewer.get(), columns, lines);
   send_screen(*viewer);
 }

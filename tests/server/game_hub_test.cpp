@@ -228,12 +228,17 @@ TEST_F(GameHubTest, AnOldGameStillSavingIsWaitedFor) {
   make_game_folders(settings, "Ede");
   std::optional<RunningLock> old_game = RunningLock::take(settings, "Ede");
   ASSERT_TRUE(old_game.has_value());
-  auto page = attach("Ede");
-  EXPECT_FALSE(page->got_state("playing"));
+  auto first = attach("Ede");
+  EXPECT_FALSE(first->got_state("playing"));
   EXPECT_TRUE(events.empty());
+  // A page of another size takes the waiting game over; the game gets its size.
+  auto page = std::make_shared<RecordingViewer>(72, 26);
+  ASSERT_TRUE(hub().attach_player("Ede", page, 72, 26, "elsewhere"));
+  EXPECT_TRUE(first->got_state("taken"));
   old_game.reset();
   ASSERT_TRUE(run_until(io, [&] { return playing(*page); })) << page->received;
   EXPECT_TRUE(saw("Ede started"));
+  EXPECT_FALSE(first->got_state("playing"));
 }
 
 TEST_F(GameHubTest, AnOldGameThatHoldsTheLockTooLongIsAnError) {
