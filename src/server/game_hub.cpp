@@ -2,7 +2,6 @@
 
 #include "game_session.h"
 
-#include <boost/asio/post.hpp>
 #include <algorithm>
 
 namespace grolt_server {
@@ -65,11 +64,9 @@ void GameHub::shut_down(std::function<void(std::vector<std::string> not_exited)>
   std::vector<std::shared_ptr<GameSession>> sessions;
   for (const auto& [name, session] : games_) sessions.push_back(session);
   for (const std::shared_ptr<GameSession>& session : sessions) session->hang_up_for_shut_down();
-  if (games_.empty()) {
-    boost::asio::post(io_, [this] { finish_shut_down(); });
-    return;
-  }
-  shut_down_timer_.expires_after(settings_.exit_grace + shut_down_backstop);
+  // With no game left, done is still called from the io_context, not from here.
+  shut_down_timer_.expires_after(games_.empty() ? std::chrono::milliseconds(0)
+                                                : settings_.exit_grace + shut_down_backstop);
   shut_down_timer_.async_wait([this](boost::system::error_code error) {
     if (!error) finish_shut_down();
   });
