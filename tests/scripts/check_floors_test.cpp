@@ -94,6 +94,24 @@ TEST(check_floors, a_folder_on_no_floor_is_a_fault_of_its_own) {
         << result.output;
 }
 
+TEST(check_floors, the_host_includes_only_itself_and_no_floor_includes_the_host) {
+    source_tree tree;
+    tree.write("server/main.cpp", "#include <vector>\n#include \"game_hub.h\"\n#include \"server/web_app.h\"\n"
+                                  "#include \"core/state.h\"\n");
+    tree.write("server/game_hub.h", "#pragma once\n#include <boost/asio.hpp>\n#include \"game/startup.h\"\n");
+    tree.write("core/state.h", "#pragma once\n");
+    tree.write("game/startup.h", "#pragma once\n#include \"core/state.h\"\n#include \"server/game_hub.h\"\n");
+    check_result result = check_floors(tree.root());
+    EXPECT_EQ(result.status, 1) << result.output;
+    EXPECT_TRUE(names(result.output, "server/main.cpp:4: includes core/state.h, from outside server/, which includes "
+                                     "only itself")) << result.output;
+    EXPECT_TRUE(names(result.output, "server/game_hub.h:3: includes game/startup.h, from outside server/"))
+        << result.output;
+    EXPECT_TRUE(names(result.output, "game/startup.h:3: includes server/game_hub.h, from server/, a program of its own"))
+        << result.output;
+    EXPECT_TRUE(names(result.output, "3 fault(s)")) << result.output;
+}
+
 TEST(check_floors, a_tree_without_sources_is_refused) {
     source_tree tree;
     tree.write("README", "no code here\n");
