@@ -22,6 +22,9 @@ namespace {
 // declare it for C++.
 int open_process_fd(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
 
+// Keys a game does not read (it is busy, or stuck) are not kept without end.
+constexpr std::size_t unread_input_bound = 64 * 1024;
+
 }  // namespace
 
 std::shared_ptr<GameProcess> GameProcess::start(asio::io_context& io, const LaunchPlan& plan, Handlers handlers) {

@@ -43,10 +43,6 @@ class GameProcess : public std::enable_shared_from_this<GameProcess> {
   void hang_up(std::chrono::milliseconds grace, std::function<void()> killed);
 
   pid_t pid() const { return pid_; }
-  bool exited() const { return exited_; }
-  bool hung_up() const { return hung_up_; }
-
-  static constexpr std::size_t unread_input_bound = 64 * 1024;
 
  private:
   GameProcess(boost::asio::io_context& io, pid_t pid, int master, int process_fd, Handlers handlers);
