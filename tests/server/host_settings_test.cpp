@@ -1,0 +1,117 @@
+// The host's settings as they are seen from outside: the public origin
+// behind a proxy, the client's address a proxy forwards, the number of
+// games, an interrupt, and games that do not exit when the host stops.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <fstream>
+
+#include "support/host_under_test.h"
+#include "support/http_client.h"
+#include "support/play_client.h"
+
+namespace grolt_server::testing {
+namespace {
+
+constexpr const char* password = "correct horse";
+
+HttpReply sign_in_forwarded(const HostUnderTest& host, const std::string& name, const std::string& secret,
+                            const std::string& forwarded_for) {
+  HttpCall call;
+  call.method = "POST";
+  call.target = "/signin";
+  call.headers = {{"Content-Type", "application/x-www-form-urlencoded"},
+                  {"Origin", host.origin()},
+                  {"X-Forwarded-For", forwarded_for}};
+  call.body = form_body({{"name", name}, {"password", secret}});
+  return http_call(host.port(), call);
+}
+
+TEST(host_settings, behind_a_proxy_only_the_public_origin_is_the_hosts_own) {
+  ScratchFolder scratch;
+  HostUnderTest host(scratch.path() / "data", {"--origin", "https://grolt.example.org", "--behind-tls"});
+  ASSERT_TRUE(host.listening()) << host.log();
+  EXPECT_EQ(post_form(host.port(), "/signup", {{"name", "Ede"}, {"password", password}}).status, 403);
+  HttpReply made =
+      post_form(host.port(), "/signup", {{"name", "Ede"}, {"password", password}}, "", "https://grolt.example.org");
+  EXPECT_EQ(made.status, 303);
+  std::string cookie = session_cookie(made);
+  EXPECT_EQ(PlayClient(host.port(), cookie, host.origin()).upgrade_status(), 403);
+  EXPECT_EQ(PlayClient(host.port(), cookie, "https://grolt.example.org").upgrade_status(), 101);
+}
+
+TEST(host_settings, the_address_a_trusted_proxy_forwards_is_the_one_the_limits_count) {
+  ScratchFolder scratch;
+  HostUnderTest host(scratch.path() / "data", {"--forwarded-for", "--sign-ups-per-hour", "10"});
+  ASSERT_TRUE(host.listening()) << host.log();
+  for (const char* name : {"Ede", "Bo", "Cy"}) sign_up(host.port(), name, password);
+  for (int attempt = 0; attempt < 10; ++attempt)
+    EXPECT_EQ(sign_in_forwarded(host, "Ede", "wrong password", "198.51.100.7, 203.0.113.1").status, 403);
+  EXPECT_EQ(sign_in_forwarded(host, "Bo", password, "203.0.113.1").status, 429);
+  // Only the last address is the proxy's word; one the client wrote in front counts for nothing.
+  EXPECT_EQ(sign_in_forwarded(host, "Bo", password, "203.0.113.1, 203.0.113.2").status, 303);
+  EXPECT_NE(host.log().find("203.0.113.2 POST /signin 303"), std::string::npos) << host.log();
+}
+
+TEST(host_settings, without_the_setting_a_forwarded_address_is_not_believed) {
+  ScratchFolder scratch;
+  HostUnderTest host(scratch.path() / "data", {"--sign-ups-per-hour", "10"});
+  ASSERT_TRUE(host.listening()) << host.log();
+  for (const char* name : {"Ede", "Bo"}) sign_up(host.port(), name, password);
+  for (int attempt = 0; attempt < 10; ++attempt)
+    sign_in_forwarded(host, "Ede", "wrong password", "203.0.113." + std::to_string(attempt));
+  EXPECT_EQ(sign_in_forwarded(host, "Bo", password, "203.0.113.99").status, 429);
+}
+
+TEST(host_settings, a_host_running_as_many_games_as_it_may_tells_the_next_page_it_is_full) {
+  ScratchFolder scratch;
+  HostUnderTest host(scratch.path() / "data", {"--max-games", "1"});
+  ASSERT_TRUE(host.listening()) << host.log();
+  PlayClient first(host.port(), sign_up(host.port(), "Ede", password), host.origin());
+  first.send_size(80, 24);
+  ASSERT_TRUE(first.wait_for_screen("Level: 1"));
+  PlayClient second(host.port(), sign_up(host.port(), "Bo", password), host.origin());
+  second.send_size(80, 24);
+  ASSERT_TRUE(second.wait_for_close());
+  EXPECT_TRUE(second.got_message("state full"));
+  EXPECT_EQ(second.close_code(), 1013);
+  EXPECT_FALSE(second.got_output());
+}
+
+TEST(host_settings, an_interrupt_stops_the_host_as_a_termination_does) {
+  ScratchFolder scratch;
+  HostUnderTest host(scratch.path() / "data");
+  ASSERT_TRUE(host.listening()) << host.log();
+  PlayClient page(host.port(), sign_up(host.port(), "Ede", password), host.origin());
+  page.send_size(80, 24);
+  ASSERT_TRUE(page.wait_for_screen("Level: 1"));
+  host.signal(SIGINT);
+  HostExit exit = host.wait_for_exit();
+  ASSERT_TRUE(exit.exited);
+  EXPECT_EQ(exit.status, 0) << host.log();
+  EXPECT_TRUE(std::filesystem::exists(scratch.path() / "data/players/Ede/grolt52.sav"));
+  EXPECT_TRUE(page.wait_for_close());
+}
+
+TEST(host_settings, a_stopping_host_names_the_games_that_did_not_exit_in_time) {
+  ScratchFolder scratch;
+  // A game that ignores its hang-up.
+  std::filesystem::path stubborn = scratch.path() / "stubborn-game";
+  std::ofstream(stubborn) << "#!/bin/sh\ntrap '' HUP TERM\necho a game that stays\nwhile :; do sleep 1; done\n";
+  std::filesystem::permissions(stubborn, std::filesystem::perms::owner_all);
+  HostUnderTest host(scratch.path() / "data", {"--grolt", stubborn.string(), "--exit-seconds", "1"});
+  ASSERT_TRUE(host.listening()) << host.log();
+  PlayClient page(host.port(), sign_up(host.port(), "Ede", password), host.origin());
+  page.send_size(80, 24);
+  ASSERT_TRUE(page.wait_for_screen("a game that stays"));
+  host.signal(SIGTERM);
+  HostExit exit = host.wait_for_exit();
+  ASSERT_TRUE(exit.exited);
+  EXPECT_EQ(exit.status, 0);
+  EXPECT_NE(host.log().find("grolt-server: these games did not exit in time and were killed: Ede"), std::string::npos)
+      << host.log();
+}
+
+}  // namespace
+}  // namespace grolt_server::testing
