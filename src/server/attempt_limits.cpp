@@ -10,7 +10,11 @@ bool AttemptLimits::allows(std::string_view kind, std::string_view key, AttemptL
 }
 
 void AttemptLimits::count(std::string_view kind, std::string_view key) {
-  db_.prepare("INSERT INTO attempts (kind, key, at) VALUES (?, ?, ?)").bind(1, kind).bind(2, key).bind(3, clock_()).run();
+  db_.prepare("INSERT INTO attempts (kind, key, at) VALUES (?, ?, ?)")
+      .bind(1, kind)
+      .bind(2, key)
+      .bind(3, clock_())
+      .run();
 }
 
 void AttemptLimits::forget_older_than(std::chrono::seconds age) {

@@ -60,8 +60,7 @@ Statement& Statement::bind(int index, std::int64_t number) {
 }
 
 Statement& Statement::bind_blob(int index, std::string_view bytes) {
-  if (sqlite3_bind_blob(statement_, index, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT) !=
-      SQLITE_OK)
+  if (sqlite3_bind_blob(statement_, index, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT) != SQLITE_OK)
     throw DatabaseError(error_text(db_, "cannot bind a value"));
   return *this;
 }
@@ -81,7 +80,8 @@ void Statement::run() {
 std::string Statement::text(int column) const {
   const unsigned char* value = sqlite3_column_text(statement_, column);
   if (value == nullptr) return {};
-  return std::string(reinterpret_cast<const char*>(value), static_cast<std::size_t>(sqlite3_column_bytes(statement_, column)));
+  return std::string(reinterpret_cast<const char*>(value),
+                     static_cast<std::size_t>(sqlite3_column_bytes(statement_, column)));
 }
 
 std::int64_t Statement::number(int column) const { return sqlite3_column_int64(statement_, column); }
@@ -89,8 +89,8 @@ std::int64_t Statement::number(int column) const { return sqlite3_column_int64(s
 bool Statement::is_null(int column) const { return sqlite3_column_type(statement_, column) == SQLITE_NULL; }
 
 Database::Database(const std::filesystem::path& file) {
-  if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW,
-                      nullptr) != SQLITE_OK) {
+  if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr) !=
+      SQLITE_OK) {
     std::string message = error_text(db_, "cannot open " + file.string());
     sqlite3_close(db_);
     throw DatabaseError(message);

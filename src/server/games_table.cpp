@@ -29,7 +29,10 @@ void GamesTable::record(std::string_view player, std::string_view event) {
   if (event == "started" || event == "restored") {
     // A row left running by a game the hub never reported is over now.
     finish_running(player, "ended");
-    db_.prepare("INSERT INTO games (player, started, how) VALUES (?, ?, 'running')").bind(1, player).bind(2, clock_()).run();
+    db_.prepare("INSERT INTO games (player, started, how) VALUES (?, ?, 'running')")
+        .bind(1, player)
+        .bind(2, clock_())
+        .run();
   } else if (event == "saved" || event == "ended" || event == "killed") {
     finish_running(player, event);
   }

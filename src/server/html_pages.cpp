@@ -37,12 +37,14 @@ std::string account_form(std::string_view action, std::string_view button, std::
                          std::string_view name, std::string_view password_autocomplete) {
   std::string form = error_paragraph(message);
   form += "<form method=\"post\" action=\"" + std::string(action) + "\">\n";
-  form += "<p><label for=\"name\">Name</label> <input type=\"text\" id=\"name\" name=\"name\" required maxlength=\"20\" "
-          "pattern=\"[A-Za-z0-9_\\-]+\" autocomplete=\"username\" value=\"" +
-          escape_html(name) + "\"></p>\n";
-  form += "<p><label for=\"password\">Password</label> <input type=\"password\" id=\"password\" name=\"password\" "
-          "required minlength=\"8\" maxlength=\"256\" autocomplete=\"" +
-          std::string(password_autocomplete) + "\"></p>\n";
+  form +=
+      "<p><label for=\"name\">Name</label> <input type=\"text\" id=\"name\" name=\"name\" required maxlength=\"20\" "
+      "pattern=\"[A-Za-z0-9_\\-]+\" autocomplete=\"username\" value=\"" +
+      escape_html(name) + "\"></p>\n";
+  form +=
+      "<p><label for=\"password\">Password</label> <input type=\"password\" id=\"password\" name=\"password\" "
+      "required minlength=\"8\" maxlength=\"256\" autocomplete=\"" +
+      std::string(password_autocomplete) + "\"></p>\n";
   form += "<p><button type=\"submit\">" + std::string(button) + "</button></p>\n</form>\n";
   return form;
 }
@@ -50,8 +52,9 @@ std::string account_form(std::string_view action, std::string_view button, std::
 }  // namespace
 
 std::string front_page(std::string_view signed_in_name) {
-  std::string body = "<h1>Grolt</h1>\n<p class=\"hint\">A dungeon game for a text terminal, played here in your "
-                     "browser.</p>\n";
+  std::string body =
+      "<h1>Grolt</h1>\n<p class=\"hint\">A dungeon game for a text terminal, played here in your "
+      "browser.</p>\n";
   if (signed_in_name.empty()) {
     body += "<p><a href=\"/signup\">Sign up</a> or <a href=\"/signin\">sign in</a> to play.</p>\n";
   } else {
@@ -62,8 +65,9 @@ std::string front_page(std::string_view signed_in_name) {
 }
 
 std::string sign_up_page(std::string_view message, std::string_view name) {
-  std::string body = "<h1>Sign up</h1>\n<p class=\"hint\">A name has at most 20 letters, digits, '-' and '_'; a password at least "
-                     "8 characters.</p>\n";
+  std::string body =
+      "<h1>Sign up</h1>\n<p class=\"hint\">A name has at most 20 letters, digits, '-' and '_'; a password at least "
+      "8 characters.</p>\n";
   body += account_form("/signup", "Sign up", message, name, "new-password");
   body += "<p>Have an account? <a href=\"/signin\">Sign in</a>.</p>\n";
   return page_with_header("Sign up - Grolt", body);
@@ -77,13 +81,16 @@ std::string sign_in_page(std::string_view message, std::string_view name) {
 }
 
 std::string password_page(std::string_view signed_in_name, std::string_view message) {
-  std::string body = "<h1>Change the password</h1>\n<p class=\"hint\">Signed in as " + escape_html(signed_in_name) + ".</p>\n";
+  std::string body =
+      "<h1>Change the password</h1>\n<p class=\"hint\">Signed in as " + escape_html(signed_in_name) + ".</p>\n";
   body += error_paragraph(message);
   body += "<form method=\"post\" action=\"/password\">\n";
-  body += "<p><label for=\"password\">Password</label> <input type=\"password\" id=\"password\" name=\"password\" "
-          "required autocomplete=\"current-password\"></p>\n";
-  body += "<p><label for=\"new_password\">New password</label> <input type=\"password\" id=\"new_password\" "
-          "name=\"new_password\" required minlength=\"8\" maxlength=\"256\" autocomplete=\"new-password\"></p>\n";
+  body +=
+      "<p><label for=\"password\">Password</label> <input type=\"password\" id=\"password\" name=\"password\" "
+      "required autocomplete=\"current-password\"></p>\n";
+  body +=
+      "<p><label for=\"new_password\">New password</label> <input type=\"password\" id=\"new_password\" "
+      "name=\"new_password\" required minlength=\"8\" maxlength=\"256\" autocomplete=\"new-password\"></p>\n";
   body += "<p><button type=\"submit\">Change</button></p>\n</form>\n<p><a href=\"/\">Back</a></p>\n";
   return page_with_header("Password - Grolt", body);
 }
@@ -97,8 +104,9 @@ std::string play_page() {
 }
 
 std::string message_page(std::string_view title, std::string_view text) {
-  return page_with_header(std::string(title) + " - Grolt",
-                "<h1>" + escape_html(title) + "</h1>\n<p>" + escape_html(text) + "</p>\n<p><a href=\"/\">Grolt</a></p>\n");
+  return page_with_header(
+      std::string(title) + " - Grolt",
+      "<h1>" + escape_html(title) + "</h1>\n<p>" + escape_html(text) + "</p>\n<p><a href=\"/\">Grolt</a></p>\n");
 }
 
 }  // namespace grolt_server

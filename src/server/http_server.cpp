@@ -113,8 +113,10 @@ asio::awaitable<void> HttpServer::serve(tcp::socket socket, ConnectionTicket tic
     if (error == beast::error::timeout || error == http::error::end_of_stream) co_return;
     if (error == http::error::header_limit) refused = http::status::request_header_fields_too_large;
     // The parser refuses a Content-Length over the body's limit with the header.
-    else if (error == http::error::body_limit) refused = http::status::payload_too_large;
-    else if (error) refused = http::status::bad_request;
+    else if (error == http::error::body_limit)
+      refused = http::status::payload_too_large;
+    else if (error)
+      refused = http::status::bad_request;
     if (!refused && beast::websocket::is_upgrade(parser.get())) {
       Request request = parser.release();
       Client client = client_of(request, peer);
@@ -124,17 +126,20 @@ asio::awaitable<void> HttpServer::serve(tcp::socket socket, ConnectionTicket tic
     if (!refused) {
       co_await http::async_read(stream, buffer, parser, with(error));
       if (error == beast::error::timeout) co_return;
-      if (error == http::error::body_limit) refused = http::status::payload_too_large;
-      else if (error) refused = http::status::bad_request;
+      if (error == http::error::body_limit)
+        refused = http::status::payload_too_large;
+      else if (error)
+        refused = http::status::bad_request;
     }
     Response response;
     std::string path = "-";
     std::string method = "-";
     Client client{peer};
     if (refused) {
-      response = refusal(11, *refused, *refused == http::status::payload_too_large ? "The request is too large."
-                                       : *refused == http::status::bad_request     ? "The request is malformed."
-                                                                                   : "The headers are too large.");
+      response = refusal(11, *refused,
+                         *refused == http::status::payload_too_large ? "The request is too large."
+                         : *refused == http::status::bad_request     ? "The request is malformed."
+                                                                     : "The headers are too large.");
       response.keep_alive(false);
     } else {
       Request request = parser.release();
@@ -164,9 +169,12 @@ asio::awaitable<void> HttpServer::open_play_socket(beast::tcp_stream& stream, Re
                                                    const Client& client) {
   std::optional<http::status> refused;
   std::optional<Account> account;
-  if (path_of(request.target()) != "/play/socket") refused = http::status::not_found;
-  else if (!app_.same_origin(request)) refused = http::status::forbidden;
-  else if (!(account = app_.signed_in(request))) refused = http::status::forbidden;
+  if (path_of(request.target()) != "/play/socket")
+    refused = http::status::not_found;
+  else if (!app_.same_origin(request))
+    refused = http::status::forbidden;
+  else if (!(account = app_.signed_in(request)))
+    refused = http::status::forbidden;
   log_request(client.address, "UPGRADE", path_of(request.target()), refused ? static_cast<unsigned>(*refused) : 101);
   if (refused) {
     Response response = refusal(request.version(), *refused,
@@ -184,8 +192,8 @@ asio::awaitable<void> HttpServer::open_play_socket(beast::tcp_stream& stream, Re
   limits.max_queue_bytes = static_cast<std::size_t>(options_.max_page_queue_bytes);
   limits.handshake = std::chrono::seconds(options_.request_seconds);
   limits.idle = std::chrono::seconds(options_.socket_idle_seconds);
-  auto socket = std::make_shared<PlaySocket>(std::move(stream), std::move(ticket), hub_, account->name, client.address,
-                                             limits);
+  auto socket =
+      std::make_shared<PlaySocket>(std::move(stream), std::move(ticket), hub_, account->name, client.address, limits);
   co_await socket->run(std::move(request));
 }
 

@@ -33,9 +33,8 @@ asio::awaitable<void> PlaySocket::run(Request request) {
   timeout.keep_alive_pings = true;
   socket_.set_option(timeout);
   socket_.read_message_max(max_page_message_bytes);
-  socket_.set_option(websocket::stream_base::decorator([](websocket::response_type& response) {
-    response.set("X-Content-Type-Options", "nosniff");
-  }));
+  socket_.set_option(websocket::stream_base::decorator(
+      [](websocket::response_type& response) { response.set("X-Content-Type-Options", "nosniff"); }));
   beast::error_code error;
   co_await socket_.async_accept(request, asio::redirect_error(asio::use_awaitable, error));
   if (error) co_return;
@@ -98,8 +97,9 @@ void PlaySocket::state(std::string_view word, std::string_view text) {
   if (word == "playing") return;
   // Every other state ends this page's part: the hub no longer sends to it.
   if (word == "taken") attached_ = false;
-  close_with(word == "ended" || word == "taken" ? websocket::close_code::normal : websocket::close_code::try_again_later,
-             std::string(word));
+  close_with(
+      word == "ended" || word == "taken" ? websocket::close_code::normal : websocket::close_code::try_again_later,
+      std::string(word));
 }
 
 void PlaySocket::queue(Frame frame) {
@@ -139,7 +139,8 @@ void PlaySocket::write_next() {
     self->write_next();
   };
   if (frame.kind == FrameKind::close) {
-    socket_.async_close(websocket::close_reason(frame.code, frame.data), [done](beast::error_code error) { done(error); });
+    socket_.async_close(websocket::close_reason(frame.code, frame.data),
+                        [done](beast::error_code error) { done(error); });
     return;
   }
   socket_.binary(frame.kind == FrameKind::binary);

@@ -34,20 +34,28 @@ PasswordFault check_new_password(std::string_view password) {
 
 std::string_view name_fault_text(NameFault fault) {
   switch (fault) {
-    case NameFault::none: return "";
-    case NameFault::empty: return "Please choose a name.";
-    case NameFault::too_long: return "A name has at most 20 characters.";
-    case NameFault::bad_character: return "A name has only letters, digits, '-' and '_'.";
-    case NameFault::reserved: return "That name cannot be used; please choose another.";
+    case NameFault::none:
+      return "";
+    case NameFault::empty:
+      return "Please choose a name.";
+    case NameFault::too_long:
+      return "A name has at most 20 characters.";
+    case NameFault::bad_character:
+      return "A name has only letters, digits, '-' and '_'.";
+    case NameFault::reserved:
+      return "That name cannot be used; please choose another.";
   }
   return "";
 }
 
 std::string_view password_fault_text(PasswordFault fault) {
   switch (fault) {
-    case PasswordFault::none: return "";
-    case PasswordFault::too_short: return "A password has at least 8 characters.";
-    case PasswordFault::too_long: return "A password has at most 256 characters.";
+    case PasswordFault::none:
+      return "";
+    case PasswordFault::too_short:
+      return "A password has at least 8 characters.";
+    case PasswordFault::too_long:
+      return "A password has at most 256 characters.";
   }
   return "";
 }

@@ -13,11 +13,11 @@ namespace grolt_server {
 
 struct ServerOptions {
   std::string listen_host = "127.0.0.1";
-  std::uint16_t listen_port = 8080;  // 0: any free port (the host prints the one it got)
-  std::filesystem::path data_folder;   // empty: the user's state folder's grolt-server/
-  std::filesystem::path grolt_program; // empty: the grolt beside grolt-server
-  std::filesystem::path web_folder;    // empty: the project's web/ folder
-  std::string origin;                  // empty: the scheme and the Host the page was asked with
+  std::uint16_t listen_port = 8080;     // 0: any free port (the host prints the one it got)
+  std::filesystem::path data_folder;    // empty: the user's state folder's grolt/server/
+  std::filesystem::path grolt_program;  // empty: the grolt beside grolt-server
+  std::filesystem::path web_folder;     // empty: the project's web/ folder
+  std::string origin;                   // empty: the scheme and the Host the page was asked with
   bool behind_tls = false;
   bool forwarded_for = false;
   std::filesystem::path file_key_file;

@@ -14,7 +14,8 @@ std::string token_hash(std::string_view token) {
   if (token.size() != sodium_base64_ENCODED_LEN(token_bytes, token_variant) - 1) return {};
   unsigned char bytes[token_bytes];
   std::size_t length = 0;
-  if (sodium_base642bin(bytes, sizeof bytes, token.data(), token.size(), nullptr, &length, nullptr, token_variant) != 0 ||
+  if (sodium_base642bin(bytes, sizeof bytes, token.data(), token.size(), nullptr, &length, nullptr, token_variant) !=
+          0 ||
       length != token_bytes)
     return {};
   unsigned char hash[crypto_generichash_BYTES];

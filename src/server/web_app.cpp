@@ -136,8 +136,8 @@ std::string WebApp::session_cookie(std::string_view token, bool remove) const {
 bool WebApp::sign_in_allowed(const Client& client, std::string_view name) {
   AttemptLimit limit{options_.sign_ins_per_minute, one_minute};
   std::string account_key = folded_name(name);
-  bool allowed = limits_.allows("sign-in address", client.address, limit) &&
-                 limits_.allows("sign-in account", account_key, limit);
+  bool allowed =
+      limits_.allows("sign-in address", client.address, limit) && limits_.allows("sign-in account", account_key, limit);
   limits_.count("sign-in address", client.address);
   limits_.count("sign-in account", account_key);
   return allowed;
@@ -200,8 +200,9 @@ asio::awaitable<Response> WebApp::sign_up(const Request& request, const Client& 
   if (PasswordFault fault = check_new_password(password); fault != PasswordFault::none)
     co_return page_response(request, http::status::bad_request, sign_up_page(password_fault_text(fault), name));
   if (!limits_.allows("sign-up", client.address, {options_.sign_ups_per_hour, one_hour}))
-    co_return page_response(request, http::status::too_many_requests,
-                            sign_up_page("Too many accounts were made from your address; please try again later.", name));
+    co_return page_response(
+        request, http::status::too_many_requests,
+        sign_up_page("Too many accounts were made from your address; please try again later.", name));
   if (accounts_.find(name))
     co_return page_response(request, http::status::conflict, sign_up_page("That name is taken.", ""));
   std::optional<std::string> hash = co_await hash_on_pool(hashing_, password);
@@ -245,7 +246,8 @@ asio::awaitable<Response> WebApp::change_password(const Request& request, const 
     co_return page_response(request, http::status::too_many_requests,
                             password_page(account->name, "Too many attempts; please wait a minute."));
   if (PasswordFault fault = check_new_password(new_password); fault != PasswordFault::none)
-    co_return page_response(request, http::status::bad_request, password_page(account->name, password_fault_text(fault)));
+    co_return page_response(request, http::status::bad_request,
+                            password_page(account->name, password_fault_text(fault)));
   std::optional<StoredAccount> stored = accounts_.find(account->name);
   bool matches = false;
   if (stored && password.size() <= max_password_length) {
@@ -259,8 +261,9 @@ asio::awaitable<Response> WebApp::change_password(const Request& request, const 
     co_return refusal(request.version(), http::status::service_unavailable, "The host is busy; please try again.");
   accounts_.set_password_hash(account->id, *hash);
   sessions_.close_others(account->id, token_of(request));
-  co_return page_response(request, http::status::ok,
-                          message_page("Password changed", "Your password is changed; your other sign-ins have ended."));
+  co_return page_response(
+      request, http::status::ok,
+      message_page("Password changed", "Your password is changed; your other sign-ins have ended."));
 }
 
 Response WebApp::sign_out(const Request& request) {

@@ -1,7 +1,6 @@
 // Accounts through the real host: sign up, sign in, sign out, a changed
 // password, the limits on attempts, and what the host keeps on disk.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include "support/host_under_test.h"
@@ -79,7 +78,9 @@ TEST_F(accounts_http, names_and_passwords_that_break_the_rules_are_refused_with_
       {"Ede Bo", password, "only letters, digits"},
       {"../Ede", password, "only letters, digits"},
       {"Ed%e", password, "only letters, digits"},
-      {"\xc3\x89" "de", password, "only letters, digits"},
+      {"\xc3\x89"
+       "de",
+       password, "only letters, digits"},
       {std::string(21, 'a'), password, "at most 20 characters"},
       {"dosuser", password, "cannot be used"},
       {"DosUser", password, "cannot be used"},
@@ -93,7 +94,8 @@ TEST_F(accounts_http, names_and_passwords_that_break_the_rules_are_refused_with_
     EXPECT_TRUE(reply.header("set-cookie").empty()) << refused.name;
   }
   EXPECT_FALSE(std::filesystem::exists(data() / "players/Ede"));
-  HttpReply longest = post_form(host_->port(), "/signup", {{"name", std::string(20, 'a')}, {"password", std::string(256, 'p')}});
+  HttpReply longest =
+      post_form(host_->port(), "/signup", {{"name", std::string(20, 'a')}, {"password", std::string(256, 'p')}});
   EXPECT_EQ(longest.status, 303) << longest.body;
 }
 
@@ -159,8 +161,9 @@ TEST_F(accounts_http, a_changed_password_ends_the_other_sessions_and_only_the_ne
   start();
   std::string kept = sign_up(host_->port(), "Ede", password);
   std::string other = session_cookie(sign_in("Ede", password));
-  EXPECT_EQ(post_form(host_->port(), "/password", {{"password", "wrong"}, {"new_password", "a new secret"}}, kept).status,
-            403);
+  EXPECT_EQ(
+      post_form(host_->port(), "/password", {{"password", "wrong"}, {"new_password", "a new secret"}}, kept).status,
+      403);
   EXPECT_EQ(post_form(host_->port(), "/password", {{"password", password}, {"new_password", "short"}}, kept).status,
             400);
   HttpReply changed =

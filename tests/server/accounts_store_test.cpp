@@ -1,8 +1,7 @@
 // What the host keeps in its database: accounts, sessions (only their
 // tokens' hashes), the attempts the limits count, and the games.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -85,8 +84,8 @@ TEST_F(accounts_store, text_that_is_no_open_session_finds_nobody) {
   std::string token = sessions_.open(ede.id);
   std::string changed = token;
   changed[0] = changed[0] == 'A' ? 'B' : 'A';
-  for (const std::string& other : {std::string(), changed, token.substr(1), token + "A", std::string(43, '*'),
-                                   std::string(43, 'A')})
+  for (const std::string& other :
+       {std::string(), changed, token.substr(1), token + "A", std::string(43, '*'), std::string(43, 'A')})
     EXPECT_FALSE(sessions_.find(other).has_value()) << other;
   EXPECT_TRUE(token_hash("not a token").empty());
 }

@@ -2,7 +2,6 @@
 // host that is stopped saves every game, a host that is killed leaves games
 // that save themselves; each then restores, on the same screen.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 
 #include "database.h"
@@ -72,7 +71,8 @@ class game_keeping : public ::testing::Test {
       std::string expected;
       for (const std::string& row : before[i]) expected += row + "\n";
       EXPECT_TRUE(page.wait_until([&] { return map_and_status(page) == before[i]; }))
-          << screen_of(page) << "\nbefore:\n" << expected;
+          << screen_of(page) << "\nbefore:\n"
+          << expected;
     }
   }
 

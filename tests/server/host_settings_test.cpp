@@ -2,7 +2,6 @@
 // behind a proxy, the client's address a proxy forwards, the number of
 // games, an interrupt, and games that do not exit when the host stops.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 
 #include <fstream>

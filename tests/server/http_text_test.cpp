@@ -1,8 +1,9 @@
 // The pure pieces of HTTP text: forms, cookies, paths, escaping, and the
 // names the static folder serves.
+#include "http_text.h"
+
 #include <gtest/gtest.h>
 
-#include "http_text.h"
 #include "static_files.h"
 
 namespace grolt_server {
@@ -50,7 +51,8 @@ TEST(http_text, the_static_folder_serves_only_plain_lower_case_names) {
     EXPECT_FALSE(is_static_name(name)) << name;
   std::filesystem::path web = "/web";
   EXPECT_EQ(static_file_path(web, "/static/style.css"), std::filesystem::path("/web/static/style.css"));
-  EXPECT_EQ(static_file_path(web, "/vendor/xterm.js"), std::filesystem::path("/web/node_modules/@xterm/xterm/lib/xterm.js"));
+  EXPECT_EQ(static_file_path(web, "/vendor/xterm.js"),
+            std::filesystem::path("/web/node_modules/@xterm/xterm/lib/xterm.js"));
   EXPECT_EQ(static_file_path(web, "/vendor/xterm.css"),
             std::filesystem::path("/web/node_modules/@xterm/xterm/css/xterm.css"));
   EXPECT_FALSE(static_file_path(web, "/static/../grolt.db").has_value());

@@ -1,8 +1,8 @@
 // The words of the play WebSocket: what a page may send, and what the host
 // sends back.
-#include <gtest/gtest.h>
-
 #include "play_protocol.h"
+
+#include <gtest/gtest.h>
 
 namespace grolt_server {
 namespace {
@@ -13,8 +13,8 @@ struct SizeCase {
 };
 
 TEST(play_protocol, size_takes_two_decimal_numbers) {
-  for (const SizeCase& sized : std::vector<SizeCase>{{"size 80 24", 80, 24}, {"size 70 22", 70, 22},
-                                                     {"size 0 0", 0, 0}, {"size 9999 0012", 9999, 12}}) {
+  for (const SizeCase& sized : std::vector<SizeCase>{
+           {"size 80 24", 80, 24}, {"size 70 22", 70, 22}, {"size 0 0", 0, 0}, {"size 9999 0012", 9999, 12}}) {
     ParsedPageMessage parsed = parse_page_message(sized.text);
     ASSERT_TRUE(parsed.ok) << sized.text << ": " << parsed.fault;
     EXPECT_EQ(parsed.message.kind, PageMessage::Kind::size);

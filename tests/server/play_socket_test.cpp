@@ -48,7 +48,8 @@ TEST(play_socket, a_second_page_takes_the_game_over_with_the_same_screen) {
   PlayClient first(host.port(), cookie, host.origin());
   first.send_size(80, 24);
   ASSERT_TRUE(first.wait_until([&] { return shows_a_game(first); })) << screen_of(first);
-  std::string other_cookie = session_cookie(post_form(host.port(), "/signin", {{"name", "ede"}, {"password", password}}));
+  std::string other_cookie =
+      session_cookie(post_form(host.port(), "/signin", {{"name", "ede"}, {"password", password}}));
   ASSERT_FALSE(other_cookie.empty());
   PlayClient second(host.port(), other_cookie, host.origin());
   second.send_size(80, 24);

@@ -1,8 +1,8 @@
 // The rules for account names (which are also the game's player names and
 // folder names) and for passwords.
-#include <gtest/gtest.h>
-
 #include "player_names.h"
+
+#include <gtest/gtest.h>
 
 namespace grolt_server {
 namespace {
@@ -27,7 +27,9 @@ TEST(player_names, a_name_is_one_to_twenty_letters_digits_dashes_and_underscores
       {"a/b", NameFault::bad_character},
       {"?", NameFault::bad_character},
       {std::string("a\0b", 3), NameFault::bad_character},
-      {"\xc3\x89" "de", NameFault::bad_character},
+      {"\xc3\x89"
+       "de",
+       NameFault::bad_character},
       {"Ede\n", NameFault::bad_character},
       // The game would ask on its screen for another name.
       {"dosuser", NameFault::reserved},

@@ -31,9 +31,10 @@ class refusals : public ::testing::Test {
 
 TEST_F(refusals, malformed_requests_are_answered_400_and_the_connection_closed) {
   start();
-  for (std::string bytes : {std::string("GARBAGE\r\n\r\n"), std::string("GET / HTTP/1.1\r\nHost: x\r\nNo colon\r\n\r\n"),
-                            std::string("GET / HTTP/1.1\r\nContent-Length: x\r\n\r\n"),
-                            std::string("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03\r\n\r\n", 20)}) {
+  for (std::string bytes :
+       {std::string("GARBAGE\r\n\r\n"), std::string("GET / HTTP/1.1\r\nHost: x\r\nNo colon\r\n\r\n"),
+        std::string("GET / HTTP/1.1\r\nContent-Length: x\r\n\r\n"),
+        std::string("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03\r\n\r\n", 20)}) {
     RawExchange exchange = raw_exchange(host_->port(), bytes);
     EXPECT_EQ(status_line(exchange), "HTTP/1.1 400 Bad Request") << exchange.reply;
     EXPECT_TRUE(exchange.closed);
@@ -62,9 +63,9 @@ TEST_F(refusals, every_answer_carries_the_security_headers) {
 
 TEST_F(refusals, unknown_paths_and_paths_out_of_the_static_folder_are_404) {
   start();
-  for (std::string target : {"/nowhere", "/static/", "/static/../secret.txt", "/static/%2e%2e/secret.txt",
-                                    "/static/.hidden", "/static/Style.css", "/static/a/b.css", "/secret.txt",
-                                    "/vendor/other.js", "/play/", "/signup/x"}) {
+  for (std::string target :
+       {"/nowhere", "/static/", "/static/../secret.txt", "/static/%2e%2e/secret.txt", "/static/.hidden",
+        "/static/Style.css", "/static/a/b.css", "/secret.txt", "/vendor/other.js", "/play/", "/signup/x"}) {
     HttpCall call;
     call.target = target;
     EXPECT_EQ(status_of(call), 404) << target;
@@ -103,9 +104,9 @@ TEST_F(refusals, a_body_over_16_kb_is_413_and_headers_over_their_limit_431) {
   std::string chunk(12 * 1024, 'p');
   char size[16];
   std::snprintf(size, sizeof size, "%zx", chunk.size());
-  RawExchange chunked = raw_exchange(host_->port(), "POST /signin HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n" +
-                                                        std::string(size) + "\r\n" + chunk + "\r\n" + std::string(size) +
-                                                        "\r\n" + chunk + "\r\n0\r\n\r\n");
+  RawExchange chunked = raw_exchange(
+      host_->port(), "POST /signin HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n" + std::string(size) +
+                         "\r\n" + chunk + "\r\n" + std::string(size) + "\r\n" + chunk + "\r\n0\r\n\r\n");
   EXPECT_EQ(status_line(chunked), "HTTP/1.1 413 Payload Too Large") << chunked.reply.substr(0, 200);
   HttpCall headers;
   headers.headers = {{"X-Filler", std::string(9000, 'h')}};
@@ -116,7 +117,7 @@ TEST_F(refusals, a_body_over_16_kb_is_413_and_headers_over_their_limit_431) {
 TEST_F(refusals, a_form_from_another_site_or_without_an_origin_is_403) {
   start();
   for (const std::string& origin : std::vector<std::string>{"http://evil.example", "null", "http://127.0.0.1:1",
-                                                           "https://" + host_->host_header()}) {
+                                                            "https://" + host_->host_header()}) {
     HttpReply reply = post_form(host_->port(), "/signup", {{"name", "Ede"}, {"password", password}}, "", origin);
     EXPECT_EQ(reply.status, 403) << origin;
   }
@@ -177,7 +178,8 @@ TEST_F(refusals, a_play_socket_that_is_sent_anything_but_the_protocol_is_closed_
       {"unknown word", [](PlayClient& page) { page.send_text("hello"); }, 1008, "not a message of the play protocol"},
       {"keys before size", [](PlayClient& page) { page.send_keys("l"); }, 1008, "the first message must be size"},
       {"size without rows", [](PlayClient& page) { page.send_text("size 80"); }, 1008, "size needs columns and rows"},
-      {"size not decimal", [](PlayClient& page) { page.send_text("size 8x 24"); }, 1008, "size takes two decimal numbers"},
+      {"size not decimal", [](PlayClient& page) { page.send_text("size 8x 24"); }, 1008,
+       "size takes two decimal numbers"},
       {"too long", [](PlayClient& page) { page.send_text("key " + std::string(5000, 'l')); }, 1009, ""},
       {"not UTF-8", [](PlayClient& page) { page.send_text("key \xff\xfe"); }, 1007, ""},
   };
@@ -218,8 +220,10 @@ TEST_F(refusals, a_flood_of_connections_from_one_address_harms_no_other_address)
     flood.back().connect({boost::asio::ip::make_address("127.0.0.1"), host_->port()});
   }
   // The host has taken the five before it refuses the sixth.
-  ASSERT_TRUE(wait_for([&] { return host_->log().find("127.0.0.1 connection refused") != std::string::npos ||
-                                    raw_exchange(host_->port(), "").closed; }));
+  ASSERT_TRUE(wait_for([&] {
+    return host_->log().find("127.0.0.1 connection refused") != std::string::npos ||
+           raw_exchange(host_->port(), "").closed;
+  }));
   RawExchange refused = raw_exchange(host_->port(), "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
   EXPECT_TRUE(refused.closed);
   EXPECT_EQ(refused.reply, "");

@@ -1,8 +1,8 @@
 // The host's command line: every option with its default in --help, values
 // within their limits, and a clear refusal of anything else.
-#include <gtest/gtest.h>
-
 #include "server_options.h"
+
+#include <gtest/gtest.h>
 
 namespace grolt_server {
 namespace {
@@ -23,7 +23,7 @@ TEST(server_options, help_lists_every_option_with_its_default) {
   std::string help = help_text();
   const std::vector<std::pair<std::string, std::string>> options = {
       {"--listen ADDR:PORT", "(default: 127.0.0.1:8080)"},
-      {"--data DIR", "(default: $XDG_STATE_HOME/grolt-server"},
+      {"--data DIR", "(default: $XDG_STATE_HOME/grolt/server, else ~/.local/state/grolt/server)"},
       {"--grolt PATH", "(default: the grolt beside grolt-server)"},
       {"--web DIR", "(default: the project's web/ folder)"},
       {"--origin URL", "(default: the scheme and the Host header"},

@@ -65,8 +65,9 @@ HostUnderTest::HostUnderTest(const std::filesystem::path& data_folder, std::vect
   std::filesystem::path web = data_folder.parent_path() / "web";
   if (!std::filesystem::exists(web)) write_test_web_folder(web);
   log_file_ = data_folder.parent_path() / ("host-log-" + data_folder.filename().string() + ".txt");
-  std::vector<std::string> arguments = {GROLT_SERVER_BINARY, "--listen", "127.0.0.1:0", "--data", data_folder.string(),
-                                        "--grolt", GROLT_BINARY, "--web", web.string()};
+  std::vector<std::string> arguments = {GROLT_SERVER_BINARY,  "--listen", "127.0.0.1:0", "--data",
+                                        data_folder.string(), "--grolt",  GROLT_BINARY,  "--web",
+                                        web.string()};
   arguments.insert(arguments.end(), options.begin(), options.end());
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
@@ -89,7 +90,8 @@ HostUnderTest::HostUnderTest(const std::filesystem::path& data_folder, std::vect
   while (output_.find('\n') == std::string::npos && read_some(output_fd_, output_, deadline)) {
   }
   std::size_t at = output_.find(listening_line);
-  if (at != std::string::npos) port_ = static_cast<unsigned short>(std::stoi(output_.substr(at + listening_line.size())));
+  if (at != std::string::npos)
+    port_ = static_cast<unsigned short>(std::stoi(output_.substr(at + listening_line.size())));
 }
 
 HostUnderTest::~HostUnderTest() {

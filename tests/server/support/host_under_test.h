@@ -3,13 +3,13 @@
 // log goes to a file the test can read.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <sys/types.h>
 
 namespace grolt_server::testing {
 

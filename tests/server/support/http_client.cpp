@@ -72,7 +72,8 @@ HttpReply http_call(unsigned short port, const HttpCall& call, const std::string
   HttpReply reply;
   if (!answered) return reply;
   reply.status = static_cast<int>(response.result_int());
-  for (const auto& field : response) reply.headers[lower(std::string(field.name_string()))] = std::string(field.value());
+  for (const auto& field : response)
+    reply.headers[lower(std::string(field.name_string()))] = std::string(field.value());
   reply.body = response.body();
   return reply;
 }

@@ -12,7 +12,7 @@
 namespace grolt_server::testing {
 
 struct HttpReply {
-  int status = 0;  // 0: no answer (refused, closed, or the deadline passed)
+  int status = 0;                              // 0: no answer (refused, closed, or the deadline passed)
   std::map<std::string, std::string> headers;  // names in lower case
   std::string body;
   std::string header(const std::string& lower_name) const;

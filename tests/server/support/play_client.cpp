@@ -9,8 +9,7 @@ namespace beast = boost::beast;
 namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 
-PlayClient::PlayClient(unsigned short port, const std::string& cookie, const std::string& origin)
-    : socket_(io_) {
+PlayClient::PlayClient(unsigned short port, const std::string& cookie, const std::string& origin) : socket_(io_) {
   beast::error_code error;
   beast::get_lowest_layer(socket_).expires_after(std::chrono::seconds(30));
   beast::get_lowest_layer(socket_).connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port), error);
