@@ -30,12 +30,14 @@ const PROMPTS = [
 ];
 const STATUS_LINE = /Level: *\d+ +Gold: *\d+ +Hp: *\d+\(\d+\) +Str: *\d+\(\d+\) +Ac: *-?\d+ +Exp: *\d+\/\d+/;
 
+// A path given on the command line, made absolute: the host starts each
+// game in the player's folder.
 function argument(name) {
   const at = process.argv.indexOf(name);
   if (at < 0 || at + 1 >= process.argv.length) {
     throw new Error('missing ' + name + ' (see the top of ' + path.basename(__filename) + ')');
   }
-  return process.argv[at + 1];
+  return path.resolve(process.argv[at + 1]);
 }
 
 function findChromium() {
@@ -74,9 +76,9 @@ async function startHost(folder) {
   const address = await new Promise(function (resolve, reject) {
     const listen = function (chunk) {
       said += chunk;
-      const found = said.match(/https?:\/\/127\.0\.0\.1:\d+/);
+      const found = said.match(/^grolt-server: listening on (http:\/\/127\.0\.0\.1:\d+)\/$/m);
       if (found) {
-        resolve(found[0]);
+        resolve(found[1]);
       }
     };
     host.stdout.setEncoding('utf8').on('data', listen);
