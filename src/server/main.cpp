@@ -79,8 +79,12 @@ std::string address_text(const boost::asio::ip::tcp::endpoint& endpoint) {
 }
 
 void tidy_database_hourly(boost::asio::steady_timer& timer, Sessions& sessions, AttemptLimits& limits) {
-  sessions.forget_expired();
-  limits.forget_older_than(attempts_kept);
+  try {
+    sessions.forget_expired();
+    limits.forget_older_than(attempts_kept);
+  } catch (const DatabaseError& failure) {
+    log_event("-", std::string("the database could not be tidied: ") + failure.what());
+  }
   timer.expires_after(tidy_every);
   timer.async_wait([&timer, &sessions, &limits](boost::system::error_code error) {
     if (!error) tidy_database_hourly(timer, sessions, limits);
@@ -108,8 +112,13 @@ int serve(ServerOptions options) {
   boost::asio::thread_pool hashing(hashing_threads);
   GameHub hub(io, game_settings(options, data));
   hub.on_game_event = [&games](const std::string& name, std::string_view how) {
-    games.record(name, how);
     log_event("-", name + "'s game: " + std::string(how));
+    // A full disk must not stop the games: the table misses this row.
+    try {
+      games.record(name, how);
+    } catch (const DatabaseError& failure) {
+      log_event("-", std::string("the games table missed it: ") + failure.what());
+    }
   };
   WebApp app(options, data, accounts, sessions, limits, hashing);
   HttpServer server(io, options, app, hub);

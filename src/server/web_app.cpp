@@ -135,12 +135,15 @@ std::string WebApp::session_cookie(std::string_view token, bool remove) const {
 
 bool WebApp::sign_in_allowed(const Client& client, std::string_view name) {
   AttemptLimit limit{options_.sign_ins_per_minute, one_minute};
+  // A name no account can have counts against the address alone, and a
+  // refused attempt is not counted, so the table stays small under a flood.
+  bool may_be_an_account = check_player_name(name) == NameFault::none;
   std::string account_key = folded_name(name);
-  bool allowed =
-      limits_.allows("sign-in address", client.address, limit) && limits_.allows("sign-in account", account_key, limit);
+  if (!limits_.allows("sign-in address", client.address, limit)) return false;
+  if (may_be_an_account && !limits_.allows("sign-in account", account_key, limit)) return false;
   limits_.count("sign-in address", client.address);
-  limits_.count("sign-in account", account_key);
-  return allowed;
+  if (may_be_an_account) limits_.count("sign-in account", account_key);
+  return true;
 }
 
 asio::awaitable<Response> WebApp::answer(const Request& request, const Client& client) {

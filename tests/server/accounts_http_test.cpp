@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "database.h"
 #include "support/host_under_test.h"
 #include "support/http_client.h"
 
@@ -137,6 +138,17 @@ TEST_F(accounts_http, after_ten_attempts_in_a_minute_even_the_right_password_is_
   EXPECT_EQ(sign_in("Ede", password, "127.0.0.2").status, 429);
   EXPECT_EQ(sign_in("Bo", password).status, 429);
   EXPECT_EQ(sign_in("Bo", password, "127.0.0.3").status, 303);
+}
+
+TEST_F(accounts_http, a_flood_of_sign_ins_leaves_no_more_than_the_limit_in_the_database) {
+  start();
+  for (int attempt = 0; attempt < 30; ++attempt)
+    sign_in(std::string(2000, 'x') + std::to_string(attempt) + "/not a name", "wrong password");
+  Database db(data() / "grolt.db");
+  Statement count = db.prepare("SELECT count(*), max(length(key)) FROM attempts");
+  ASSERT_TRUE(count.step());
+  EXPECT_EQ(count.number(0), 10);
+  EXPECT_LE(count.number(1), 20);
 }
 
 TEST_F(accounts_http, sign_ups_from_one_address_are_limited) {
