@@ -1,6 +1,7 @@
 #include "data_folder.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,6 +38,19 @@ DataFolder prepare_data_folder(const std::filesystem::path& root) {
   private_folder(data.scores());
   return data;
 }
+
+DataFolderLock::DataFolderLock(const DataFolder& data) {
+  std::filesystem::path file = data.root / "host.lock";
+  // Close-on-exec: the games must not hold the host's lock after it is gone.
+  fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd_ < 0) fail(file, std::strerror(errno));
+  if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd_);
+    fail(data.root, "another grolt-server uses this data folder");
+  }
+}
+
+DataFolderLock::~DataFolderLock() { ::close(fd_); }
 
 void prepare_player_folder(const DataFolder& data, std::string_view name) { private_folder(data.player(name)); }
 

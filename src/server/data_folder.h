@@ -18,6 +18,19 @@ struct DataFolder {
 // Makes the folders (mode 0700) or shuts existing ones to others; throws
 // std::runtime_error with the reason when it cannot.
 DataFolder prepare_data_folder(const std::filesystem::path& root);
+// Held for as long as the host runs: a second host on the same folder
+// would run every game twice. Throws std::runtime_error when another holds it.
+class DataFolderLock {
+ public:
+  explicit DataFolderLock(const DataFolder& data);
+  ~DataFolderLock();
+  DataFolderLock(const DataFolderLock&) = delete;
+  DataFolderLock& operator=(const DataFolderLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
 // The player's own folder, made on sign-up.
 void prepare_player_folder(const DataFolder& data, std::string_view name);
 // Shuts a file the host made (the database) to everyone else.

@@ -99,6 +99,7 @@ int serve(ServerOptions options) {
     throw std::runtime_error(options.grolt_program.string() + ": not a program that can run");
 
   DataFolder data = prepare_data_folder(options.data_folder);
+  DataFolderLock only_host(data);
   Database db(data.database());
   keep_private(data.database());
   GamesTable games(db, unix_seconds_now);

@@ -112,5 +112,18 @@ TEST(host_settings, a_stopping_host_names_the_games_that_did_not_exit_in_time) {
       << host.log();
 }
 
+TEST(host_settings, a_second_host_on_the_same_data_folder_is_refused) {
+  ScratchFolder scratch;
+  HostUnderTest first(scratch.path() / "data");
+  ASSERT_TRUE(first.listening()) << first.log();
+  HostUnderTest second(scratch.path() / "data");
+  EXPECT_FALSE(second.listening());
+  HostExit exit = second.wait_for_exit();
+  ASSERT_TRUE(exit.exited);
+  EXPECT_EQ(exit.status, 1);
+  EXPECT_NE(second.log().find("another grolt-server uses this data folder"), std::string::npos) << second.log();
+  EXPECT_EQ(http_call(first.port(), {}).status, 200);
+}
+
 }  // namespace
 }  // namespace grolt_server::testing

@@ -64,7 +64,8 @@ void write_test_web_folder(const std::filesystem::path& folder) {
 HostUnderTest::HostUnderTest(const std::filesystem::path& data_folder, std::vector<std::string> options) {
   std::filesystem::path web = data_folder.parent_path() / "web";
   if (!std::filesystem::exists(web)) write_test_web_folder(web);
-  log_file_ = data_folder.parent_path() / ("host-log-" + data_folder.filename().string() + ".txt");
+  static int started = 0;
+  log_file_ = data_folder.parent_path() / ("host-log-" + std::to_string(++started) + ".txt");
   std::vector<std::string> arguments = {GROLT_SERVER_BINARY,  "--listen", "127.0.0.1:0", "--data",
                                         data_folder.string(), "--grolt",  GROLT_BINARY,  "--web",
                                         web.string()};
