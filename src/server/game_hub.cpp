@@ -54,6 +54,21 @@ void GameHub::resize(const std::string& name, const Viewer* viewer, int columns,
   if (auto found = games_.find(name); found != games_.end()) found->second->resize(viewer, columns, lines);
 }
 
+bool GameHub::attach_watcher(const std::string& name, std::shared_ptr<Viewer> viewer) {
+  if (!viewer) return false;
+  auto found = games_.find(name);
+  if (found == games_.end() || shutting_down_) {
+    viewer->state("none", "");
+    return false;
+  }
+  found->second->attach_watcher(std::move(viewer));
+  return true;
+}
+
+void GameHub::catch_up(const std::string& name, const Viewer* viewer) {
+  if (auto found = games_.find(name); found != games_.end()) found->second->catch_up(viewer);
+}
+
 void GameHub::detach(const std::string& name, const Viewer* viewer) {
   if (auto found = games_.find(name); found != games_.end()) found->second->detach(viewer);
 }
@@ -75,6 +90,15 @@ void GameHub::shut_down(std::function<void(std::vector<std::string> not_exited)>
 std::size_t GameHub::running_games() const {
   return static_cast<std::size_t>(
       std::count_if(games_.begin(), games_.end(), [](const auto& game) { return game.second->running(); }));
+}
+
+std::vector<GameInProgress> GameHub::games_in_progress() const {
+  std::vector<GameInProgress> games;
+  for (const auto& [name, session] : games_) {
+    if (session->running())
+      games.push_back({name, session->status_line(), session->last_key(), session->watcher_count()});
+  }
+  return games;
 }
 
 std::string GameHub::screen_row(const std::string& name, int row) const {

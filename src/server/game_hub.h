@@ -6,6 +6,7 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <map>
@@ -22,8 +23,21 @@ class Viewer {
   virtual ~Viewer() = default;
   // Terminal bytes; the first after attach is a full repaint.
   virtual void output(std::string_view bytes) = 0;
-  // "playing", "ended", "taken", "full", "error".
+  // "playing", "ended", "taken", "full", "error"; to watchers also "saved"
+  // (the game was saved, not ended) and "none" (no game in progress).
   virtual void state(std::string_view word, std::string_view text) = 0;
+  // How many watch the game; told on attach and whenever it changes.
+  virtual void watchers(std::size_t /*count*/) {}
+  // The game's screen size; a watcher is told it before each repaint.
+  virtual void screen_size(int /*columns*/, int /*lines*/) {}
+};
+
+// A game in progress as the lobby shows it.
+struct GameInProgress {
+  std::string name;
+  std::string status_line;  // the bottom row of the host's screen copy
+  std::chrono::steady_clock::time_point last_key;  // or the game's start
+  std::size_t watchers = 0;
 };
 
 class GameSession;
@@ -46,12 +60,20 @@ class GameHub {
   void keys(const std::string& name, const Viewer* viewer, std::string_view bytes);
   // Clamped to 70x22..80x32; ignored unless that viewer is the current page.
   void resize(const std::string& name, const Viewer* viewer, int columns, int lines);
-  // The page went away; the game goes on until idle.
+  // A read-only page of a game in progress: shown the screen at once, then
+  // every change. False (and state("none")) when NAME has no game.
+  bool attach_watcher(const std::string& name, std::shared_ptr<Viewer> viewer);
+  // The watcher is sent the whole screen again (size, repaint, state,
+  // watchers), as at its attach: for one that fell behind.
+  void catch_up(const std::string& name, const Viewer* viewer);
+  // The player's page or a watcher went away; the game goes on until idle.
   void detach(const std::string& name, const Viewer* viewer);
   // Hangs up every game and waits at most exit_grace; then calls done with
   // the names of the games that had not exited (they are killed).
   void shut_down(std::function<void(std::vector<std::string> not_exited)> done);
   std::size_t running_games() const;
+  // By name.
+  std::vector<GameInProgress> games_in_progress() const;
   // The plain text of a row of a running game's screen ("" when none runs).
   std::string screen_row(const std::string& name, int row) const;
 

@@ -83,6 +83,7 @@ bool GameSession::start(const RunningLock& lock) {
   if (!plan.arguments.empty()) restored_save_time_ = save_before;
   hub_.tell(name_, plan.arguments.empty() ? "started" : "restored");
   for (const Attached& attached : viewers_) send_screen(*attached.viewer);
+  tell_watcher_count();
   if (!player()) watch_for_idleness();
   return true;
 }
@@ -100,15 +101,47 @@ void GameSession::attach_player(std::shared_ptr<Viewer> viewer, std::string_view
   }
   resize(viewer.get(), columns, lines);
   send_screen(*viewer);
+  viewer->watchers(watcher_count());
+}
+
+void GameSession::attach_watcher(std::shared_ptr<Viewer> viewer) {
+  viewers_.push_back({viewer, false});
+  if (phase_ != Phase::waiting_for_lock) send_screen(*viewer);
+  tell_watcher_count();
+}
+
+void GameSession::catch_up(const Viewer* viewer) {
+  if (phase_ == Phase::waiting_for_lock) return;
+  auto found = std::find_if(viewers_.begin(), viewers_.end(),
+                            [viewer](const Attached& a) { return !a.player && a.viewer.get() == viewer; });
+  if (found == viewers_.end()) return;
+  std::shared_ptr<Viewer> watcher = found->viewer;
+  send_screen(*watcher);
+  watcher->watchers(watcher_count());
 }
 
 void GameSession::send_screen(Viewer& viewer) {
+  viewer.screen_size(screen_.columns(), screen_.lines());
   viewer.output(screen_.repaint());
   viewer.state("playing", "");
 }
 
+std::size_t GameSession::watcher_count() const {
+  return static_cast<std::size_t>(
+      std::count_if(viewers_.begin(), viewers_.end(), [](const Attached& a) { return !a.player; }));
+}
+
+void GameSession::tell_watcher_count() {
+  std::size_t count = watcher_count();
+  // A viewer told may go away in the call; the list is copied first.
+  std::vector<Attached> viewers = viewers_;
+  for (const Attached& attached : viewers) attached.viewer->watchers(count);
+}
+
 void GameSession::keys(const Viewer* viewer, std::string_view bytes) {
-  if (phase_ == Phase::running && viewer && viewer == player()) process_->write(bytes);
+  if (phase_ != Phase::running || !viewer || viewer != player()) return;
+  last_key_ = std::chrono::steady_clock::now();
+  process_->write(bytes);
 }
 
 void GameSession::resize(const Viewer* viewer, int columns, int lines) {
@@ -118,11 +151,17 @@ void GameSession::resize(const Viewer* viewer, int columns, int lines) {
   if (columns == screen_.columns() && lines == screen_.lines()) return;
   screen_.resize(columns, lines);
   process_->resize(columns, lines);
+  // A watcher's terminal takes the new size before the game redraws on it.
+  for (const Attached& attached : viewers_) {
+    if (!attached.player) send_screen(*attached.viewer);
+  }
 }
 
 void GameSession::detach(const Viewer* viewer) {
   bool was_player = viewer && viewer == player();
-  std::erase_if(viewers_, [viewer](const Attached& attached) { return attached.viewer.get() == viewer; });
+  std::size_t erased =
+      std::erase_if(viewers_, [viewer](const Attached& attached) { return attached.viewer.get() == viewer; });
+  if (erased > 0 && !was_player) tell_watcher_count();
   if (!was_player || phase_ != Phase::running) return;
   watch_for_idleness();
   answer_ending_if_alone();
@@ -204,7 +243,7 @@ void GameSession::game_exited() {
     } else if (page) {
       page->state("ended", "");
     }
-    for (const Attached& attached : viewers_) attached.viewer->state("ended", "");
+    for (const Attached& attached : viewers_) attached.viewer->state(saved ? "saved" : "ended", "");
   }
   viewers_.clear();
   idle_timer_.cancel();

@@ -33,6 +33,9 @@ class GameSession : public std::enable_shared_from_this<GameSession> {
   bool begin();
   // The player's page; the page attached before is told where it went.
   void attach_player(std::shared_ptr<Viewer> viewer, std::string_view where, int columns, int lines);
+  // A read-only page; see GameHub::attach_watcher and catch_up.
+  void attach_watcher(std::shared_ptr<Viewer> viewer);
+  void catch_up(const Viewer* viewer);
   void keys(const Viewer* viewer, std::string_view bytes);
   void resize(const Viewer* viewer, int columns, int lines);
   void detach(const Viewer* viewer);
@@ -40,6 +43,9 @@ class GameSession : public std::enable_shared_from_this<GameSession> {
   void hang_up_for_shut_down();
   bool running() const { return phase_ != Phase::waiting_for_lock; }
   std::string row_text(int row) const { return screen_.row_text(row); }
+  std::string status_line() const { return screen_.row_text(screen_.lines() - 1); }
+  std::chrono::steady_clock::time_point last_key() const { return last_key_; }
+  std::size_t watcher_count() const;
 
  private:
   enum class Phase { waiting_for_lock, running, hanging_up };
@@ -54,6 +60,7 @@ class GameSession : public std::enable_shared_from_this<GameSession> {
   void game_exited();
   std::optional<std::filesystem::file_time_type> save_time() const;
   void send_screen(Viewer& viewer);
+  void tell_watcher_count();
   void hang_up();
   void answer_ending_if_alone();
   void watch_for_idleness();
@@ -73,6 +80,7 @@ class GameSession : public std::enable_shared_from_this<GameSession> {
   bool hung_up_by_host_ = false;
   bool shut_down_ = false;
   bool ending_answered_ = false;
+  std::chrono::steady_clock::time_point last_key_ = std::chrono::steady_clock::now();
   boost::asio::steady_timer idle_timer_;
   boost::asio::steady_timer lock_timer_;
 };
