@@ -29,12 +29,14 @@ class refusals : public ::testing::Test {
   std::unique_ptr<HostUnderTest> host_;
 };
 
+// The start of a TLS handshake, sent to the plain port.
+constexpr char tls_hello[] = "\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03\r\n\r\n";
+
 TEST_F(refusals, malformed_requests_are_answered_400_and_the_connection_closed) {
   start();
   for (std::string bytes :
        {std::string("GARBAGE\r\n\r\n"), std::string("GET / HTTP/1.1\r\nHost: x\r\nNo colon\r\n\r\n"),
-        std::string("GET / HTTP/1.1\r\nContent-Length: x\r\n\r\n"),
-        std::string("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03\r\n\r\n", 20)}) {
+        std::string("GET / HTTP/1.1\r\nContent-Length: x\r\n\r\n"), std::string(tls_hello, sizeof tls_hello - 1)}) {
     RawExchange exchange = raw_exchange(host_->port(), bytes);
     EXPECT_EQ(status_line(exchange), "HTTP/1.1 400 Bad Request") << exchange.reply;
     EXPECT_TRUE(exchange.closed);
