@@ -1,0 +1,76 @@
+#include "lobby_socket.h"
+
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+
+namespace grolt_server {
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+namespace {
+
+constexpr std::size_t max_lobby_message_bytes = 64;
+
+}  // namespace
+
+LobbySocket::LobbySocket(beast::tcp_stream stream, ConnectionTicket ticket, Lobby& lobby, std::string address,
+                         WatchSocketLimits limits)
+    : socket_(std::move(stream)),
+      ticket_(std::move(ticket)),
+      lobby_(lobby),
+      address_(std::move(address)),
+      limits_(limits),
+      queue_(limits.max_queue_bytes) {}
+
+asio::awaitable<void> LobbySocket::run(Request request) {
+  auto self = shared_from_this();
+  beast::get_lowest_layer(socket_).expires_never();
+  websocket::stream_base::timeout timeout{};
+  timeout.handshake_timeout = limits_.handshake;
+  timeout.idle_timeout = limits_.idle;
+  timeout.keep_alive_pings = true;
+  socket_.set_option(timeout);
+  socket_.read_message_max(max_lobby_message_bytes);
+  socket_.set_option(websocket::stream_base::decorator(
+      [](websocket::response_type& response) { response.set("X-Content-Type-Options", "nosniff"); }));
+  beast::error_code error;
+  co_await socket_.async_accept(request, asio::redirect_error(asio::use_awaitable, error));
+  if (error) co_return;
+  listening_ = true;
+  lobby_.add(shared_from_this());
+  beast::flat_buffer buffer;
+  for (;;) {
+    buffer.clear();
+    co_await socket_.async_read(buffer, asio::redirect_error(asio::use_awaitable, error));
+    if (error) break;
+  }
+  if (listening_) {
+    listening_ = false;
+    lobby_.remove(this);
+  }
+}
+
+void LobbySocket::lobby_changed(std::string_view json) {
+  queue_.push({false, std::string(json)});
+  write_next();
+}
+
+void LobbySocket::write_next() {
+  if (closed_) return;
+  const WatcherQueue::Frame* frame = queue_.start_writing();
+  if (!frame) return;
+  socket_.text(true);
+  socket_.async_write(asio::buffer(frame->data), [self = shared_from_this()](beast::error_code error, std::size_t) {
+    self->queue_.written();
+    if (error) {
+      self->closed_ = true;
+      beast::get_lowest_layer(self->socket_).close();
+      return;
+    }
+    if (self->queue_.ready_to_catch_up() && self->listening_) self->queue_.push({false, self->lobby_.json()});
+    self->write_next();
+  });
+}
+
+}  // namespace grolt_server
