@@ -50,6 +50,15 @@ std::string utc_time_text(std::int64_t unix_seconds) {
   return std::string(text, length);
 }
 
+std::vector<EndedGameLine> ended_game_lines(const std::vector<ArchivedGame>& games) {
+  std::vector<EndedGameLine> lines;
+  for (const ArchivedGame& game : games) {
+    lines.push_back({game.player, game.ended, game.facts.result, game.facts.level, game.facts.gold,
+                     archive_link(game.player) + "/games/" + std::to_string(game.id)});
+  }
+  return lines;
+}
+
 std::string lobby_json(const std::vector<LobbyGame>& games, const std::vector<EndedGameLine>& ended,
                        std::chrono::steady_clock::time_point now) {
   JsonWriter json;

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "archive.h"
 #include "game_hub.h"
 #include "status_fields.h"
 
@@ -32,6 +33,10 @@ struct EndedGameLine {
   std::string link;  // its archive page, or ""
   bool operator==(const EndedGameLine&) const = default;
 };
+
+// The archive's finished games as the lobby lists them, each with the
+// address of its archive page.
+std::vector<EndedGameLine> ended_game_lines(const std::vector<ArchivedGame>& games);
 
 struct LobbyGame {
   std::string name;

@@ -3,6 +3,10 @@
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http/write.hpp>
+
+#include "access_log.h"
+#include "http_text.h"
 
 namespace grolt_server {
 namespace asio = boost::asio;
@@ -13,6 +17,43 @@ namespace {
 constexpr std::size_t max_lobby_message_bytes = 64;
 
 }  // namespace
+
+bool is_looking_socket_path(std::string_view path) {
+  return path == lobby_socket_path || (path.starts_with("/watch/") && path.ends_with("/socket"));
+}
+
+asio::awaitable<void> open_looking_socket(beast::tcp_stream& stream, Request request, ConnectionTicket& ticket,
+                                          std::string address, bool same_origin, GameHub& hub, Lobby& lobby,
+                                          WatchSocketLimits limits) {
+  std::string_view path = path_of(request.target());
+  std::string watched = watched_name(path);
+  bool lobby_path = path == lobby_socket_path;
+  std::optional<beast::http::status> refused;
+  if (!lobby_path && watched.empty())
+    refused = beast::http::status::not_found;
+  else if (!same_origin)
+    refused = beast::http::status::forbidden;
+  log_request(address, "UPGRADE", path, refused ? static_cast<unsigned>(*refused) : 101);
+  if (refused) {
+    Response response = refusal(request.version(), *refused,
+                                *refused == beast::http::status::not_found ? "There is no such socket."
+                                                                           : "Only a page of this host may look.");
+    add_security_headers(response);
+    response.keep_alive(false);
+    response.prepare_payload();
+    beast::error_code error;
+    co_await beast::http::async_write(stream, response, asio::redirect_error(asio::use_awaitable, error));
+    stream.socket().shutdown(asio::ip::tcp::socket::shutdown_send, error);
+    co_return;
+  }
+  if (lobby_path) {
+    auto socket = std::make_shared<LobbySocket>(std::move(stream), std::move(ticket), lobby, address, limits);
+    co_await socket->run(std::move(request));
+  } else {
+    auto socket = std::make_shared<WatchSocket>(std::move(stream), std::move(ticket), hub, watched, address, limits);
+    co_await socket->run(std::move(request));
+  }
+}
 
 LobbySocket::LobbySocket(beast::tcp_stream stream, ConnectionTicket ticket, Lobby& lobby, std::string address,
                          WatchSocketLimits limits)

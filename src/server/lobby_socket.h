@@ -22,6 +22,16 @@ namespace grolt_server {
 
 inline constexpr std::string_view lobby_socket_path = "/lobby/socket";
 
+// The sockets of pages that only look: the lobby's and the watch pages'.
+bool is_looking_socket_path(std::string_view path);
+
+// Opens the socket of a page that only looks, for anyone, from a page of
+// this host (same_origin); refuses it with 403 else, or 404 for a path
+// that names no player. Returns when the page goes.
+boost::asio::awaitable<void> open_looking_socket(boost::beast::tcp_stream& stream, Request request,
+                                                 ConnectionTicket& ticket, std::string address, bool same_origin,
+                                                 GameHub& hub, Lobby& lobby, WatchSocketLimits limits);
+
 class LobbySocket : public LobbyListener, public std::enable_shared_from_this<LobbySocket> {
  public:
   LobbySocket(boost::beast::tcp_stream stream, ConnectionTicket ticket, Lobby& lobby, std::string address,

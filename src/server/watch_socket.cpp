@@ -28,6 +28,13 @@ std::string watched_name(std::string_view path) {
   return std::string(name);
 }
 
+std::string watched_page_name(std::string_view path) {
+  if (!path.starts_with(watch_prefix)) return {};
+  std::string_view name = path.substr(watch_prefix.size());
+  if (check_player_name(name) != NameFault::none) return {};
+  return std::string(name);
+}
+
 std::string size_message(int columns, int lines) {
   return "size " + std::to_string(columns) + " " + std::to_string(lines);
 }

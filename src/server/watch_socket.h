@@ -31,6 +31,8 @@ struct WatchSocketLimits {
 
 // The name watched in a watch socket's path ("" when it is not one).
 std::string watched_name(std::string_view path);
+// The name watched in a watch page's path, /watch/NAME ("" when it is not one).
+std::string watched_page_name(std::string_view path);
 std::string size_message(int columns, int lines);
 
 class WatchSocket : public Viewer, public std::enable_shared_from_this<WatchSocket> {

@@ -89,6 +89,17 @@ TEST_F(LobbyListsTest, EmptyListsSaySo) {
   EXPECT_EQ(lobby_json({}, {}, now), "{\"games\":[],\"ended\":[]}");
 }
 
+TEST(LobbyLists, AnArchivedGameLinksToItsArchivePage) {
+  ArchivedGame game;
+  game.id = 12;
+  game.player = "Bo";
+  game.ended = 1798776000;
+  game.facts = {"killed by a bat", 3, 77};
+  std::vector<EndedGameLine> lines = ended_game_lines({game});
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(lines[0] == (EndedGameLine{"Bo", 1798776000, "killed by a bat", 3, 77, "/players/Bo/games/12"}));
+}
+
 class RecordingListener : public LobbyListener {
  public:
   void lobby_changed(std::string_view json) override { told.emplace_back(json); }

@@ -1,0 +1,256 @@
+// Watching in a real browser against the real host: Debian's chromium,
+// headless, driven by playwright-core, with two contexts of their own. A
+// player plays in one; a visitor who never signed in finds the game in the
+// lobby, opens its watch page and sees each key of the player within a
+// second; the lobby follows the game live, and its end.
+//
+//   node watch_test.js --server GROLT_SERVER --grolt GROLT --web WEB_FOLDER
+//
+// The browser is `chromium` on the PATH, or the one GROLT_CHROMIUM names.
+// With GROLT_SCREENSHOTS=FOLDER the pages are photographed there.
+'use strict';
+
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { spawn } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { once } = require('node:events');
+
+const EVENT_TIMEOUT_MS = 60000;
+const PASSWORD = 'correct horse battery';
+const PLAYER = 'Watched_One';
+const STATUS_LINE = /Level: *(\d+) +Gold: *(\d+) +Hp: *(\d+)\( *(\d+)\)/;
+
+function argument(name) {
+  const at = process.argv.indexOf(name);
+  if (at < 0 || at + 1 >= process.argv.length) {
+    throw new Error('missing ' + name + ' (see the top of ' + path.basename(__filename) + ')');
+  }
+  return path.resolve(process.argv[at + 1]);
+}
+
+function findChromium() {
+  if (process.env.GROLT_CHROMIUM) {
+    return process.env.GROLT_CHROMIUM;
+  }
+  for (const folder of (process.env.PATH || '').split(path.delimiter)) {
+    const candidate = path.join(folder, 'chromium');
+    try {
+      fs.accessSync(candidate, fs.constants.X_OK);
+      return candidate;
+    } catch {
+      // not in this folder
+    }
+  }
+  throw new Error('chromium is not on the PATH (scripts/setup installs it; GROLT_CHROMIUM may name another)');
+}
+
+function loadPlaywright(webFolder) {
+  const where = path.resolve(webFolder, 'node_modules', 'playwright-core');
+  if (!fs.existsSync(where)) {
+    throw new Error(where + ' is missing: run scripts/setup (it runs npm ci in web/)');
+  }
+  return require(where);
+}
+
+async function startHost(folder) {
+  const host = spawn(argument('--server'), [
+    '--listen', '127.0.0.1:0', '--data', path.join(folder, 'data'),
+    '--grolt', argument('--grolt'), '--web', argument('--web'),
+  ], { stdio: ['ignore', 'pipe', 'pipe'] });
+  let said = '';
+  const address = await new Promise(function (resolve, reject) {
+    const listen = function (chunk) {
+      said += chunk;
+      const found = said.match(/^grolt-server: listening on (http:\/\/127\.0\.0\.1:\d+)\/$/m);
+      if (found) {
+        resolve(found[1]);
+      }
+    };
+    host.stdout.setEncoding('utf8').on('data', listen);
+    host.stderr.setEncoding('utf8').on('data', listen);
+    host.once('exit', function (code, signal) {
+      reject(new Error('the host stopped before it listened (' + (signal || code) + '):\n' + said));
+    });
+  });
+  return { host, address, output: function () { return said; } };
+}
+
+async function stopHost(started) {
+  if (started.host.exitCode !== null || started.host.signalCode !== null) {
+    return;
+  }
+  const exited = once(started.host, 'exit');
+  started.host.kill('SIGTERM');
+  await exited;
+}
+
+function launchBrowser(playwright) {
+  const asRoot = process.getuid?.() === 0;
+  const flags = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+                 '--disable-background-networking', '--disable-component-update', '--disable-sync'];
+  if (asRoot) {
+    flags.push('--no-sandbox');
+  }
+  return playwright.chromium.launch({
+    executablePath: findChromium(), headless: true, chromiumSandbox: !asRoot, args: flags,
+  });
+}
+
+// Every fault a page reports (a script error, a refused script under the
+// pages' policy) fails the test.
+function watchForFaults(page, faults) {
+  page.on('pageerror', function (error) { faults.push(page.url() + ': ' + error.message); });
+  page.on('console', function (message) {
+    if (message.type() === 'error') {
+      faults.push(page.url() + ': ' + message.text());
+    }
+  });
+}
+
+function terminalRows(page) {
+  return page.evaluate(function () {
+    const rows = document.querySelector('#terminal .xterm-rows');
+    return rows ? Array.from(rows.children, function (row) {
+      return row.textContent.replace(/\u00a0/g, ' ').trimEnd();
+    }) : [];
+  });
+}
+
+// Waits until the page's terminal shows the text; resolves with its rows.
+async function terminalShows(page, text) {
+  await page.waitForFunction(function (wanted) {
+    const rows = document.querySelector('#terminal .xterm-rows');
+    return rows !== null && rows.textContent.replace(/\u00a0/g, ' ').includes(wanted);
+  }, text, { timeout: EVENT_TIMEOUT_MS, polling: 'raf' });
+  return terminalRows(page);
+}
+
+function statusLineOf(rows) {
+  return rows.find(function (row) { return STATUS_LINE.test(row); });
+}
+
+async function textOf(page, selector, wanted) {
+  await page.waitForFunction(function ([where, text]) {
+    const element = document.querySelector(where);
+    return element !== null && element.textContent.includes(text);
+  }, [selector, wanted], { timeout: EVENT_TIMEOUT_MS, polling: 100 });
+  return page.textContent(selector);
+}
+
+async function photograph(page, name) {
+  if (process.env.GROLT_SCREENSHOTS) {
+    await page.screenshot({ path: path.join(process.env.GROLT_SCREENSHOTS, name + '.png') });
+  }
+}
+
+test('a visitor finds a game in the lobby, watches each key of it within a second, and sees it end',
+     { timeout: 10 * EVENT_TIMEOUT_MS }, async function () {
+  const playwright = loadPlaywright(argument('--web'));
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'grolt-watch-browser-'));
+  const started = await startHost(folder);
+  let browser = null;
+  try {
+    browser = await launchBrowser(playwright);
+    const faults = [];
+    const playing = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+    const visiting = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+    const player = await playing.newPage();
+    const lobby = await visiting.newPage();
+    watchForFaults(player, faults);
+    watchForFaults(lobby, faults);
+
+    // The player signs up and plays.
+    await player.goto(started.address + '/signup');
+    await player.fill('#name', PLAYER);
+    await player.fill('#password', PASSWORD);
+    await Promise.all([player.waitForURL(/\/play$/), player.click('button[type=submit]:not(header *)')]);
+    await textOf(player, '#connection', 'connected');
+    const firstRows = await terminalShows(player, 'Level: ');
+    assert.ok(statusLineOf(firstRows), firstRows.join('\n'));
+
+    // The visitor's lobby lists the game, with the numbers of its status line.
+    await lobby.goto(started.address + '/');
+    const row = await textOf(lobby, '#games tbody', PLAYER);
+    const [, level, gold, hp, hpMax] = statusLineOf(firstRows).match(STATUS_LINE);
+    const cells = await lobby.$$eval('#games tbody tr:first-child td', function (tds) {
+      return tds.map(function (td) { return td.textContent; });
+    });
+    assert.deepEqual(cells.slice(0, 4), [PLAYER, level, gold, hp + '(' + hpMax + ')'], row);
+    await photograph(lobby, 'lobby');
+
+    // Its row opens the watch page, which shows the player's screen.
+    const watcher = await visiting.newPage();
+    watchForFaults(watcher, faults);
+    await watcher.goto(started.address + '/');
+    await textOf(watcher, '#games tbody', PLAYER);
+    await Promise.all([watcher.waitForURL(/\/watch\//), watcher.click('#games tbody tr:first-child td:nth-child(3)')]);
+    assert.equal(new URL(watcher.url()).pathname, '/watch/' + PLAYER);
+    await textOf(watcher, '#connection', 'watching');
+    await terminalShows(watcher, 'Level: ');
+    await textOf(player, '#watchers', '1 person watching');
+    await textOf(lobby, '#games tbody tr:first-child td:nth-child(6)', '1');
+
+    // Each key of the player reaches the watcher within a second.
+    const times = [];
+    for (const [key, shown] of [['v', 'version'], ['i', '--Press space to continue--'], [' ', 'Level: '],
+                                ['v', 'version']]) {
+      const sent = Date.now();
+      await player.keyboard.type(key);
+      await terminalShows(watcher, shown);
+      times.push(Date.now() - sent);
+    }
+    console.log('[ figures ] a key of the player shown on the watch page after (ms): ' + times.join(', '));
+    for (const time of times) {
+      assert.ok(time < 1000, 'a key took ' + time + ' ms to reach the watcher');
+    }
+    // Keys typed on the watch page go nowhere: had this Q reached the game,
+    // the player's ? would have answered its question.
+    await watcher.click('#terminal');
+    await watcher.keyboard.type('Q');
+    await player.keyboard.type('?');
+    await terminalShows(player, 'you want help for');
+    await player.keyboard.press('Escape');
+    await photograph(watcher, 'watch');
+    await photograph(player, 'play');
+
+    // The player quits: the watch page says so and links to the archive;
+    // the lobby lists the game among the ended ones.
+    await player.keyboard.type('Q');
+    await terminalShows(player, 'eally quit?');
+    await player.keyboard.type('y');
+    for (let answered = 0; answered < 10; ++answered) {
+      const rows = await terminalRows(player);
+      const text = rows.join('\n');
+      if (text.includes('[Press return to continue]')) {
+        await player.keyboard.press('Enter');
+        break;
+      }
+      if (text.includes('--More--') || text.includes('--Press space to continue--')) {
+        await player.keyboard.type(' ');
+      }
+      await player.waitForFunction(function (old) {
+        const now = document.querySelector('#terminal .xterm-rows');
+        return now !== null && now.textContent !== old;
+      }, await player.evaluate(function () { return document.querySelector('#terminal .xterm-rows').textContent; }),
+      { timeout: EVENT_TIMEOUT_MS, polling: 'raf' });
+    }
+    await textOf(watcher, '#connection', 'the game has ended');
+    const archiveLink = await watcher.getAttribute('#connection a', 'href');
+    assert.equal(archiveLink, '/players/' + PLAYER + '/games/latest');
+    await textOf(lobby, '#ended tbody', PLAYER);
+    await textOf(lobby, '#no-games', 'No game is in progress');
+    assert.equal(await lobby.isVisible('#no-games'), true);
+    await photograph(watcher, 'watch-ended');
+    await photograph(lobby, 'lobby-ended');
+    assert.deepEqual(faults, []);
+  } finally {
+    if (browser) {
+      await browser.close();
+    }
+    await stopHost(started);
+    fs.rmSync(folder, { recursive: true, force: true });
+  }
+});
