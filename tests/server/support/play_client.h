@@ -53,6 +53,8 @@ class PlayClient {
   bool screen_shows(std::string_view text) const { return screen_ && screen_->shows(text); }
   std::string row(int line) const { return screen_ ? screen_->row_text(line) : std::string(); }
   std::vector<std::string> rows() const;
+  // The page's terminal, cell by cell (null before the size is sent).
+  const ScreenCopy* screen() const { return screen_.get(); }
   // The text frames so far ("state playing", "watchers 0").
   const std::vector<std::string>& messages() const { return messages_; }
   bool got_message(std::string_view text) const;
