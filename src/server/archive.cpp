@@ -208,7 +208,8 @@ bool Archive::is_playing(const std::string& player) {
 }
 
 bool Archive::hide(const std::string& player, std::int64_t id) {
-  db_.prepare("UPDATE games SET hidden = 1 WHERE player = ? AND id = ? AND how = 'ended' AND record IS NOT NULL")
+  db_.prepare("UPDATE games SET hidden = 1 WHERE player = ? AND id = ? AND how = 'ended' AND record IS NOT NULL"
+              " AND hidden = 0")
       .bind(1, player)
       .bind(2, id)
       .run();

@@ -126,6 +126,7 @@ TEST_F(archive_store, a_hidden_game_leaves_the_archive_and_its_files_stay) {
   EXPECT_FALSE(archive_.hide("Bo", id)) << "another player's game";
   EXPECT_FALSE(archive_.hide("Ede", id + 1));
   ASSERT_TRUE(archive_.hide("Ede", id));
+  EXPECT_FALSE(archive_.hide("Ede", id)) << "hidden already";
   EXPECT_TRUE(archive_.finished_games("Ede").empty());
   EXPECT_FALSE(archive_.finished_game("Ede", id).has_value());
   EXPECT_TRUE(archive_.recent_endings(20).empty());
