@@ -42,7 +42,9 @@ TEST(score_board, the_score_lines_are_read_with_care) {
     ScoreListing listing = parse_score_lines(one.text);
     EXPECT_EQ(listing.read, one.read) << one.what << ": " << listing.reason;
     EXPECT_EQ(listing.entries.size(), one.entries) << one.what;
-    if (!one.read) EXPECT_FALSE(listing.reason.empty()) << one.what;
+    if (!one.read) {
+      EXPECT_FALSE(listing.reason.empty()) << one.what;
+    }
   }
 }
 
