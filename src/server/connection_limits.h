@@ -36,7 +36,6 @@ class ConnectionCounts : public std::enable_shared_from_this<ConnectionCounts> {
   std::optional<ConnectionTicket> admit(const std::string& address);
   // For a trusted proxy: only the host's own limit applies.
   std::optional<ConnectionTicket> admit_unlimited(const std::string& address);
-  int open() const { return open_; }
 
  private:
   friend class ConnectionTicket;
