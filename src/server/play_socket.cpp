@@ -33,8 +33,7 @@ asio::awaitable<void> PlaySocket::run(Request request) {
   timeout.keep_alive_pings = true;
   socket_.set_option(timeout);
   socket_.read_message_max(max_page_message_bytes);
-  socket_.set_option(websocket::stream_base::decorator(
-      [](websocket::response_type& response) { response.set("X-Content-Type-Options", "nosniff"); }));
+  socket_.set_option(websocket::stream_base::decorator(add_security_headers));
   beast::error_code error;
   co_await socket_.async_accept(request, asio::redirect_error(asio::use_awaitable, error));
   if (error) co_return;

@@ -61,6 +61,19 @@ TEST_F(refusals, every_answer_carries_the_security_headers) {
   HttpCall page;
   page.target = "/signin";
   EXPECT_EQ(http_call(host_->port(), page).header("cache-control"), "no-store");
+  // The play socket's upgrade is an answer too.
+  HttpCall upgrade;
+  upgrade.target = "/play/socket";
+  upgrade.headers = {{"Cookie", sign_up(host_->port(), "Ede", "correct horse")},
+                     {"Origin", host_->origin()},
+                     {"Connection", "Upgrade"},
+                     {"Upgrade", "websocket"},
+                     {"Sec-WebSocket-Version", "13"},
+                     {"Sec-WebSocket-Key", "dGhlIHNhbXBsZSBub25jZQ=="}};
+  HttpReply switched = http_call(host_->port(), upgrade);
+  EXPECT_EQ(switched.status, 101);
+  EXPECT_EQ(switched.header("x-content-type-options"), "nosniff");
+  EXPECT_EQ(switched.header("content-security-policy").rfind("default-src 'self'", 0), 0u);
 }
 
 TEST_F(refusals, unknown_paths_and_paths_out_of_the_static_folder_are_404) {
