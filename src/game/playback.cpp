@@ -53,10 +53,9 @@ bool peek(bool may_wait) {
 }
 
 // The recording has nothing more where the game takes an input: a game that
-// was killed ends so; a line cut in two is damage.
+// was killed ends so, and one whose disk filled ends inside a line.
 [[noreturn]] void recording_ends() {
-    if (!playing.reader->at_line_end()) damaged("the recording is cut short");
-    throw playback_stop{false, "the recording ends"};
+    throw playback_stop{false, "the recording ends", false, !playing.reader->at_line_end()};
 }
 
 void take_next() {
@@ -160,12 +159,12 @@ void end_playback() {
 int playback_keys_played() { return playing.keys_played; }
 uint64_t playback_elapsed_ms() { return playing.elapsed_ms; }
 
-void check_nothing_left_to_play() {
+bool check_nothing_left_to_play() {
     while (peek(false)) {
         if (playing.next.kind == record_kind::key) damaged("the game has ended, but the recording goes on");
         playing.have_next = false;
     }
-    if (!playing.reader->at_line_end()) damaged("the recording is cut short");
+    return !playing.reader->at_line_end();
 }
 
 void take_recorded_options() {
@@ -187,7 +186,7 @@ playback_stop play_recording_through(recording_reader& reader, const recording_h
         try {
             play_recorded_game(header);
         } catch (const process_ending&) {
-            check_nothing_left_to_play();
+            return playback_stop{false, "", false, check_nothing_left_to_play()};
         }
     } catch (const playback_stop& stop) {
         return stop;

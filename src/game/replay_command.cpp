@@ -111,7 +111,8 @@ bool read_available(recording_reader& reader) {
 }
 
 // Reads the whole recording through once, so that a damaged one is refused
-// before anything is shown or written.
+// before anything is shown or written; one cut inside its last line (a full
+// disk) plays up to there.
 void check_every_record(const std::string& bytes) {
     recording_reader check;
     check.add_bytes(bytes.data(), bytes.size());
@@ -123,10 +124,15 @@ void check_every_record(const std::string& bytes) {
         if (result == read_result::damaged) refuse(check.reason());
         if (result == read_result::needs_more) break;
     }
-    if (!check.at_line_end()) refuse("key " + std::to_string(check.keys_read() + 1) + ": the recording is cut short");
 }
 
 bool viewer_left = false;
+// What is said of a recording that the playback found cut inside a line.
+std::string early_end;
+
+void tell_early_end() {
+    if (!early_end.empty()) std::fprintf(stderr, "grolt: %s: %s\n", shown_path.c_str(), early_end.c_str());
+}
 
 [[noreturn]] void leave_playback() {
     viewer_left = true;
@@ -159,14 +165,8 @@ bool viewer_wait(int milliseconds) {
 
 using steady = std::chrono::steady_clock;
 
-// The time spent waiting for a followed game to go on counts towards the
-// delay of the input that then came: a game watched live is not delayed.
-double waited_for_game_ms = 0;
-
 void wait_at_pace(uint32_t delay_ms, uint64_t) {
-    auto start = steady::now() - std::chrono::duration_cast<steady::duration>(
-                                     std::chrono::duration<double, std::milli>(waited_for_game_ms));
-    waited_for_game_ms = 0;
+    auto start = steady::now();
     for (;;) {
         if (viewer.paused) {
             if (viewer_wait(POLL_MS)) return;
@@ -180,11 +180,18 @@ void wait_at_pace(uint32_t delay_ms, uint64_t) {
     }
 }
 
+// A followed game's lines are written as its inputs come, their delays
+// already spent: what is there plays at once, and each new line as it
+// arrives. The viewer's pause still holds it.
+void keep_up(uint32_t, uint64_t) {
+    while (viewer.paused && !viewer_wait(POLL_MS)) {
+    }
+    viewer_wait(0);
+}
+
 // A followed recording waits for its game to go on.
 bool wait_for_more(recording_reader& reader) {
-    auto start = steady::now();
     while (!read_available(reader)) viewer_wait(POLL_MS);
-    waited_for_game_ms += std::chrono::duration<double, std::milli>(steady::now() - start).count();
     return true;
 }
 
@@ -212,6 +219,8 @@ std::string play_through(recording_reader& reader, const recording_header& heade
     playback_stop stop = play_recording_through(reader, header, hooks, stop_after);
     catch_process_endings(false);
     viewer_left = viewer_left || stop.interrupted;
+    if (stop.cut)
+        early_end = "key " + std::to_string(playback_keys_played() + 1) + ": the recording ends early, inside a line";
     return stop.damaged ? stop.reason : "";
 }
 
@@ -277,6 +286,7 @@ private:
     }
     if (!fault.empty()) refuse(fault);
     if (request.screen) std::fputs(screen.c_str(), stdout);
+    tell_early_end();
     end_process(0);
 }
 
@@ -292,7 +302,7 @@ private:
                " and " + std::to_string(terminal_lines()));
     }
     playback_hooks hooks;
-    hooks.before_input = wait_at_pace;
+    hooks.before_input = request.follow ? keep_up : wait_at_pace;
     if (request.follow) hooks.more_bytes = wait_for_more;
     std::string fault = play_through(reader, header, hooks, -1);
     // The last screen stays until the viewer leaves.
@@ -306,6 +316,7 @@ private:
     end_playback();
     end_curses();
     if (!fault.empty()) refuse(fault);
+    tell_early_end();
     end_process(0);
 }
 

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <string_view>
 
 #include "core/game_state.h"
 #include "platform/input_points.h"
@@ -93,14 +95,25 @@ bool whole_number(const char*& at, int64_t low, int64_t high, int64_t& value) {
     return true;
 }
 
-// Numbers separated by single spaces, and nothing after them.
+// Numbers separated by single spaces, and nothing after them: a NUL byte
+// is something after them, not the line's end.
 bool numbers_of(const std::string& text, int64_t* values, int count, int64_t low, int64_t high) {
     const char* at = text.c_str();
     for (int i = 0; i < count; ++i) {
         if (i > 0 && *at++ != ' ') return false;
         if (!whole_number(at, low, high, values[i])) return false;
     }
-    return *at == '\0';
+    return at == text.c_str() + text.size();
+}
+
+// What follows the last whole line: the beginning of a record's line, as a
+// game still writing it or a full disk that cut it leaves it, or nothing.
+bool could_begin_a_record(std::string_view part) {
+    if (part.empty()) return true;
+    const bool known = std::any_of(std::begin(record_rows), std::end(record_rows),
+                                   [&](const record_row& row) { return row.letter == part[0]; });
+    if (!known || (part.size() > 1 && part[1] != ' ')) return false;
+    return part.find_first_not_of("0123456789- ", 1) == std::string_view::npos;
 }
 
 bool switch_value(const std::string& text, bool& value) {
@@ -264,12 +277,15 @@ read_result recording_reader::read_header(recording_header& header) {
 read_result recording_reader::read_record(input_record& record) {
     std::size_t start = position_;
     std::string line;
-    if (!next_line(line)) return read_result::needs_more;
     const int position = keys_read_ + 1;
     auto fault = [&](const char* why) {
         position_ = start;
         return damaged("key " + std::to_string(position) + ": " + why);
     };
+    if (!next_line(line)) {
+        if (!could_begin_a_record(std::string_view(text_).substr(position_))) return fault("a damaged line");
+        return read_result::needs_more;
+    }
     if (line.size() < 3 || line[1] != ' ') return fault("a damaged line");
     const record_row* row = nullptr;
     for (const record_row& known : record_rows)

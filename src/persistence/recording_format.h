@@ -92,6 +92,8 @@ class recording_reader {
 public:
     void add_bytes(const char* data, std::size_t size) { text_.append(data, size); }
     read_result read_header(recording_header& header);
+    // More is needed at a line not yet whole, when what there is of it
+    // could begin a record; anything else after the last newline is damage.
     read_result read_record(input_record& record);
     // Whether the bytes end on a whole line (a cut recording does not).
     bool at_line_end() const { return position_ == text_.size(); }

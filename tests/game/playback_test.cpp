@@ -51,6 +51,8 @@ struct outcome {
     std::vector<uint8_t> state;
     // Why the playback stopped, when it did not end well.
     std::string fault;
+    // The recording ended inside a line.
+    bool cut = false;
 };
 
 class playback_test : public game_fixture {
@@ -109,10 +111,11 @@ protected:
                 for (;;) run_command();
             } catch (const process_ending& ending) {
                 played.status = ending.status;
-                check_nothing_left_to_play();
+                played.cut = check_nothing_left_to_play();
             }
         } catch (const playback_stop& stop) {
             if (stop.damaged) played.fault = stop.reason;
+            played.cut = stop.cut;
         }
         keys_played = playback_keys_played();
         end_playback();
@@ -250,7 +253,30 @@ TEST_F(playback_test, a_recording_that_does_not_fit_its_game_is_refused_at_its_k
     shell_for_key.replace(shell_for_key.find("k "), shell_for_key.find('\n', shell_for_key.find("k ")) -
                                                        shell_for_key.find("k "), "s 0");
     EXPECT_EQ(replay(shell_for_key).fault, "key 1: the recording has a shell's return where the game takes a key");
-    EXPECT_EQ(replay(text + "k 0 10").fault, "key 4: the recording is cut short");
+    EXPECT_EQ(replay(text + "k 0 1x").fault, "key 4: a damaged line");
+}
+
+TEST_F(playback_test, a_recording_cut_inside_a_line_plays_every_whole_line) {
+    outcome live = record("llll");
+    const std::string text = file_text(recording);
+    // A full disk stopped the last key's line after its delay.
+    const std::string cut = text.substr(0, text.rfind(' '));
+    outcome played = replay(cut);
+    EXPECT_EQ(played.fault, "");
+    EXPECT_TRUE(played.cut);
+    EXPECT_EQ(keys_played, 3);
+    EXPECT_EQ(played.screen, replay(text, 3).screen);
+    EXPECT_FALSE(replay(text).cut);
+    // Cut after the game's end: the game ends as it did.
+    std::filesystem::remove(recording);
+    TearDown();
+    SetUp();
+    outcome quit = record("lQy");
+    ASSERT_EQ(quit.status, std::optional<int>(0));
+    played = replay(file_text(recording) + "k 0 10");
+    EXPECT_EQ(played.fault, "");
+    EXPECT_TRUE(played.cut);
+    EXPECT_EQ(played.status, quit.status);
 }
 
 TEST_F(playback_test, the_recorded_texts_reach_the_game_without_control_bytes) {

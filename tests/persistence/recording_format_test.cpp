@@ -11,6 +11,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 recording_header odd_header() {
     recording_header header;
     header.version = VERSION_TEXT;
@@ -130,7 +132,14 @@ std::vector<damage> damaged_recordings() {
          sound.substr(0, sound.find('\n', sound.find("restored 150\n") + 13) + 1),
          "before the end of the copy of the save file"},
         {"cut after the save copy", sound.substr(0, sound.find("keys\n")), "before the header's \"keys\" line"},
-        {"cut inside a key", sound.substr(0, sound.size() - 3), "key 2: the recording is cut short"},
+        {"something no line begins with after the last", sound + "%PDF-1.4", "key 3: a damaged line"},
+        {"a cut line that is no record's", sound + "k 2x", "key 3: a damaged line"},
+        {"a NUL inside a key's line", replaced("k 20 106\n", "k 20 106\0garbage\n"s), "key 2: a damaged event"},
+        {"a NUL for a newline", replaced("k 10 104\n", "k 10 104\0"s), "key 1: a damaged event"},
+        {"a NUL in a cut line", sound + "k 3\0"s, "key 3: a damaged line"},
+        {"a NUL in a header's number", replaced("start 1798920077\n", "start 1798920077\0 1\n"s),
+         "the header's \"start\" line is damaged"},
+        {"a NUL in a header's switch", replaced("scored 0\n", "scored 0\0\n"s), "the header's \"scored\" line is damaged"},
         {"another version", replaced("5.2. R0.12", "5.1. R0.11"),
          "it was recorded by version 5.1. R0.11, this is version 5.2. R0.12"},
         {"another version that would steer the terminal", replaced("5.2. R0.12", "6%1B[2J"),
@@ -161,7 +170,6 @@ std::string refusal_of(const std::string& text) {
         if (result == read_result::damaged) return reader.reason();
         if (result == read_result::needs_more) break;
     }
-    if (!reader.at_line_end()) return "key " + std::to_string(reader.keys_read() + 1) + ": the recording is cut short";
     return "";
 }
 
@@ -170,6 +178,24 @@ TEST(recording_format, damage_at_every_part_is_refused_with_its_reason) {
     for (const damage& row : damaged_recordings()) {
         std::string reason = refusal_of(row.text);
         EXPECT_NE(reason.find(row.reason), std::string::npos) << row.what << ": " << reason;
+    }
+}
+
+TEST(recording_format, a_recording_cut_inside_a_line_reads_to_its_last_whole_line) {
+    const std::string whole = header_text(odd_header()) + "k 10 104\n";
+    for (const char* part : {"k", "k ", "k 2", "k 20", "k 20 ", "k 20 10", "i 5 1 -"}) {
+        SCOPED_TRACE(part);
+        const std::string text = whole + part;
+        EXPECT_EQ(refusal_of(text), "");
+        recording_reader reader;
+        reader.add_bytes(text.data(), text.size());
+        recording_header header;
+        input_record record;
+        ASSERT_EQ(reader.read_header(header), read_result::done);
+        ASSERT_EQ(reader.read_record(record), read_result::done);
+        EXPECT_EQ(reader.read_record(record), read_result::needs_more);
+        EXPECT_FALSE(reader.at_line_end());
+        EXPECT_EQ(reader.keys_read(), 1);
     }
 }
 
