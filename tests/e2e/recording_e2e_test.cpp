@@ -283,10 +283,13 @@ std::string a_minute_a_key(const std::string& text) {
 
 // The recording up to the line of its key `key` (counted from 1), without it.
 std::string before_key(const std::string& text, int key) {
-    std::size_t at = text.find("\nkeys\n") + 6;
-    for (int k = 0; k < key; at = text.find('\n', at) + 1)
-        if (text.compare(at, 2, "k ") == 0 && ++k == key) break;
-    return text.substr(0, at);
+    int keys = 0;
+    for (std::size_t at = text.find("\nkeys\n") + 6; at < text.size(); at = text.find('\n', at) + 1) {
+        if (text.compare(at, 2, "k ") == 0 && ++keys == key) return text.substr(0, at);
+        if (text.find('\n', at) == std::string::npos) break;
+    }
+    ADD_FAILURE() << "the recording has " << keys << " keys, not " << key;
+    return text;
 }
 
 template <typename F>
