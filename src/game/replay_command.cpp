@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <chrono>
 #include <cerrno>
 #include <cstdio>
@@ -24,7 +26,7 @@
 
 namespace {
 
-constexpr const char* USAGE = "usage: grolt --replay FILE [--follow] [--screen [N]] [--asciicast OUT]";
+constexpr const char* USAGE = "usage: grolt --replay FILE [--follow] [--screen [N]] [--asciicast OUT [--force]]";
 // How often a followed recording is looked at, and the viewer's keys.
 constexpr int POLL_MS = 40;
 constexpr double FASTEST = 64.0;
@@ -35,8 +37,12 @@ struct replay_request {
     const char* path = nullptr;
     bool follow = false;
     bool screen = false;
+    // The key whose screen is printed: -1 for the last, and any number
+    // beyond what a key count can reach stays beyond every recording.
     int screen_after = -1;
+    bool screen_after_beyond = false;
     const char* asciicast = nullptr;
+    bool force = false;
 };
 
 struct viewer_state {
@@ -75,6 +81,15 @@ bool all_digits(const char* text) {
     return true;
 }
 
+void take_screen_number(const char* digits, replay_request& request) {
+    int number = 0;
+    const char* end = digits + std::strlen(digits);
+    if (std::from_chars(digits, end, number).ec == std::errc{})
+        request.screen_after = number;
+    else
+        request.screen_after_beyond = true;
+}
+
 replay_request parse_request(int argc, char** argv) {
     if (argc < 3) usage();
     replay_request request;
@@ -84,15 +99,18 @@ replay_request parse_request(int argc, char** argv) {
             request.follow = true;
         } else if (std::strcmp(argv[i], "--screen") == 0) {
             request.screen = true;
-            if (i + 1 < argc && all_digits(argv[i + 1])) request.screen_after = std::atoi(argv[++i]);
+            if (i + 1 < argc && all_digits(argv[i + 1])) take_screen_number(argv[++i], request);
         } else if (std::strcmp(argv[i], "--asciicast") == 0 && i + 1 < argc) {
             request.asciicast = argv[++i];
+        } else if (std::strcmp(argv[i], "--force") == 0) {
+            request.force = true;
         } else {
             usage();
         }
     }
     // A followed recording is watched: it has no end to check or convert.
     if (request.follow && (request.screen || request.asciicast != nullptr)) usage();
+    if (request.force && request.asciicast == nullptr) usage();
     return request;
 }
 
@@ -241,15 +259,24 @@ private:
     int saved_;
 };
 
+// An asciicast goes to a file that is not there yet, unless the viewer
+// asked to write over it; never over the recording being played.
+void check_cast_target(const replay_request& request) {
+    struct stat target {};
+    if (lstat(request.asciicast, &target) != 0) return;
+    struct stat played {};
+    if (fstat(recording_fd, &played) == 0 && played.st_dev == target.st_dev && played.st_ino == target.st_ino)
+        refuse(printable(request.asciicast) + " is the recording itself");
+    if (!request.force) refuse(printable(request.asciicast) + " exists (--force writes over it)");
+}
+
 [[noreturn]] void replay_headless(const replay_request& request, recording_reader& reader,
                                   const recording_header& header) {
-    std::string temporary;
     playback_hooks hooks;
     if (request.asciicast != nullptr) {
+        check_cast_target(request);
         capture_fd = memfd_create("grolt-asciicast", MFD_CLOEXEC);
-        temporary = std::string(request.asciicast) + ".partial";
-        unlink(temporary.c_str());
-        if (capture_fd < 0 || !cast.open(temporary.c_str(), header.cols, header.lines, header.start_time))
+        if (capture_fd < 0 || !cast.open(request.asciicast, header.cols, header.lines, header.start_time))
             refuse(printable(request.asciicast) + ": " + std::strerror(errno));
         hooks.before_input = capture_before_input;
     }
@@ -261,19 +288,22 @@ private:
         if (fault.empty()) fault = play_through(reader, header, hooks, request.screen_after);
         if (fault.empty() && viewer_left)
             fault = "key " + std::to_string(playback_keys_played()) + ": the playback was interrupted";
-        if (fault.empty() && request.screen_after > playback_keys_played())
+        if (fault.empty() && (request.screen_after_beyond || request.screen_after > playback_keys_played()))
             fault = "the recording holds only " + std::to_string(playback_keys_played()) + " keys";
-        if (request.asciicast != nullptr) capture_output(playback_elapsed_ms());
+        const uint64_t last_ms = playback_elapsed_ms();
+        if (request.asciicast != nullptr) capture_output(last_ms);
         for (int row = 0; fault.empty() && row < header.lines; ++row) screen += shown_line(row) + "\n";
         end_playback();
+        // The cast ends as the game leaves its terminal: off the alternate
+        // screen, with the keypad's mode off.
         close_headless_screen();
+        if (request.asciicast != nullptr) capture_output(last_ms);
     }
     if (request.asciicast != nullptr) {
-        bool written = cast.close();
-        if (fault.empty() && !written) fault = printable(request.asciicast) + ": " + std::strerror(errno);
-        if (fault.empty() && rename(temporary.c_str(), request.asciicast) != 0)
+        if (!fault.empty())
+            cast.discard();
+        else if (!cast.finish(request.asciicast, request.force))
             fault = printable(request.asciicast) + ": " + std::strerror(errno);
-        if (!fault.empty()) unlink(temporary.c_str());
     }
     if (!fault.empty()) refuse(fault);
     if (request.screen) std::fputs(screen.c_str(), stdout);
