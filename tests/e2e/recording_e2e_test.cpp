@@ -316,7 +316,7 @@ TEST(recording_e2e, a_replay_command_line_that_makes_no_sense_is_refused) {
     terminal_session session;
     const std::filesystem::path some = session.folder() / "some.rec";
     std::ofstream(some) << "grolt recording 1\n";
-    const std::string usage = "grolt: usage: grolt --replay FILE [--follow] [--screen [N]] [--asciicast OUT]\n";
+    const std::string usage = "grolt: usage: grolt --replay FILE [--follow] [--screen [N]] [--asciicast OUT [--force]]\n";
     struct row {
         std::vector<std::string> args;
         std::string said;
