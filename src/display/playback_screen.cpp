@@ -70,6 +70,21 @@ std::string shown_line(int row) {
     return text;
 }
 
+void show_viewer_line(int row, int width, const std::string& text) {
+    WINDOW* line = newwin(1, width, row, 0);
+    if (line == nullptr) return;
+    int cursor_y = -1;
+    int cursor_x = -1;
+    getsyx(cursor_y, cursor_x);
+    wattrset(line, A_REVERSE);
+    mvwaddnstr(line, 0, 0, text.c_str(), width);
+    wnoutrefresh(line);
+    // The cursor stays where the game put it.
+    setsyx(cursor_y, cursor_x);
+    doupdate();
+    delwin(line);
+}
+
 int viewer_key(int timeout_ms) {
     pollfd waiting{STDIN_FILENO, POLLIN, 0};
     if (poll(&waiting, 1, timeout_ms) <= 0 || (waiting.revents & POLLIN) == 0) return -1;

@@ -48,6 +48,15 @@ struct replay_request {
 struct viewer_state {
     double speed = 1.0;
     bool paused = false;
+    bool ended = false;
+    // Where the viewer's line goes: below the game's screen when the
+    // terminal has a line to spare, else over the game's message line, and
+    // there only while the playback stands still. -1 in no terminal.
+    int line_row = -1;
+    int line_width = 0;
+    bool over_messages = false;
+    // What the viewer's line shows now (empty: none).
+    std::string shown;
 };
 
 std::string shown_path;
@@ -146,6 +155,32 @@ void check_every_record(const std::string& bytes) {
 
 bool viewer_left = false;
 
+std::string speed_text() {
+    if (viewer.speed >= 1) return "x" + std::to_string(static_cast<int>(viewer.speed));
+    return "x1/" + std::to_string(static_cast<int>(1 / viewer.speed));
+}
+
+std::string viewer_line_text() {
+    if (viewer.ended) return "the recording has ended: q leaves";
+    if (viewer.paused) return "paused at speed " + speed_text() + ": space goes on, . steps one key, q leaves";
+    if (viewer.over_messages) return "";
+    return "speed " + speed_text() + ": + faster, - slower, space pauses, . steps, q leaves";
+}
+
+// Brings the viewer's line up to date. Over the message line it is drawn
+// again at every look, as the game (a step, a repaint) may have drawn over
+// it; curses sends nothing when the terminal shows it still.
+void show_viewer_state() {
+    if (viewer.line_row < 0) return;
+    std::string text = viewer_line_text();
+    if (text == viewer.shown && (text.empty() || !viewer.over_messages)) return;
+    if (text.empty())
+        repaint_line(viewer.line_row);
+    else
+        show_viewer_line(viewer.line_row, viewer.line_width, text);
+    viewer.shown = text;
+}
+
 [[noreturn]] void leave_playback() {
     viewer_left = true;
     throw playback_stop{false, "the viewer left"};
@@ -172,7 +207,9 @@ bool viewer_wait(int milliseconds) {
     if (interrupt_pending()) leave_playback();
     suspend_on_request(window_id::main);
     fit_screen_to_terminal(window_id::main);
-    return key >= 0 && obey_viewer(key);
+    bool next_now = key >= 0 && obey_viewer(key);
+    show_viewer_state();
+    return next_now;
 }
 
 using steady = std::chrono::steady_clock;
@@ -185,6 +222,7 @@ void wait_at_pace(uint32_t delay_ms, uint64_t) {
     auto start = steady::now() - std::chrono::duration_cast<steady::duration>(
                                      std::chrono::duration<double, std::milli>(waited_for_game_ms));
     waited_for_game_ms = 0;
+    show_viewer_state();
     for (;;) {
         if (viewer.paused) {
             if (viewer_wait(POLL_MS)) return;
@@ -321,6 +359,9 @@ void check_cast_target(const replay_request& request) {
                std::to_string(header.lines) + " lines; this terminal has " + std::to_string(terminal_cols()) +
                " and " + std::to_string(terminal_lines()));
     }
+    viewer.over_messages = terminal_lines() == header.lines;
+    viewer.line_row = viewer.over_messages ? 0 : header.lines;
+    viewer.line_width = header.cols;
     playback_hooks hooks;
     hooks.before_input = wait_at_pace;
     if (request.follow) hooks.more_bytes = wait_for_more;
@@ -329,6 +370,8 @@ void check_cast_target(const replay_request& request) {
     try {
         if (fault.empty() && !viewer_left) {
             refresh_window();
+            viewer.ended = true;
+            show_viewer_state();
             for (;;) viewer_wait(POLL_MS);
         }
     } catch (const playback_stop&) {
