@@ -147,14 +147,14 @@ bool in_own_colour(const VTermScreenCell& cell) { return VTERM_COLOR_IS_DEFAULT_
 
 class asciicast_e2e : public ::testing::Test {
 protected:
-    // The cast of the first `keys` keys of KEYS.
-    std::filesystem::path cast_of_keys(std::size_t keys, const std::vector<std::string>& more = {}) {
+    // The cast of the first `keys` keys of KEYS, made with `settings` in the
+    // environment.
+    std::filesystem::path cast_of_keys(std::size_t keys, const std::vector<std::string>& settings = {}) {
         const std::filesystem::path part = folder.path() / ("part-" + std::to_string(keys) + ".rec");
         write_file(part, recording_of(KEYS.substr(0, keys), folder.path()));
         const std::filesystem::path cast = folder.path() / ("part-" + std::to_string(keys) + ".cast");
-        std::vector<std::string> args = {"--replay", part.string(), "--asciicast", cast.string()};
-        args.insert(args.end(), more.begin(), more.end());
-        game_run run = run_game(folder.path(), args);
+        std::filesystem::remove(cast);
+        game_run run = run_game(folder.path(), {"--replay", part.string(), "--asciicast", cast.string()}, settings);
         EXPECT_EQ(run.status, 0) << run.err;
         return cast;
     }
@@ -210,6 +210,15 @@ TEST_F(asciicast_e2e, the_cast_draws_the_map_in_the_games_colours) {
     EXPECT_TRUE(in_colour(gold, COLOR_YELLOW) && gold.attrs.bold);
     for (int col = 0; col < 80; ++col)
         EXPECT_TRUE(in_own_colour(terminal.cell(23, col))) << "the status line, column " << col;
+
+    // Without colours, as the game is drawn then.
+    for (const std::string& setting : {std::string("NO_COLOR=1"), std::string("GROLT_COLOR=0")}) {
+        SCOPED_TRACE(setting);
+        emulated_terminal plain(false);
+        render(cast_of_keys(4, {setting}), plain);
+        EXPECT_EQ(plain.line(16), terminal.line(16));
+        for (int col = 8; col < 18; ++col) EXPECT_TRUE(in_own_colour(plain.cell(16, col))) << col;
+    }
 }
 
 TEST_F(asciicast_e2e, the_cast_leaves_the_terminal_as_the_game_does) {

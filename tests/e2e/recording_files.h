@@ -63,12 +63,15 @@ struct game_run {
 };
 
 // The built game with these arguments, without a terminal, in `folder`
-// (also its home); what it printed goes to files there.
-inline game_run run_game(const std::filesystem::path& folder, const std::vector<std::string>& args) {
+// (also its home), with settings such as "NO_COLOR=1" in its environment;
+// what it printed goes to files there.
+inline game_run run_game(const std::filesystem::path& folder, const std::vector<std::string>& args,
+                         const std::vector<std::string>& settings = {}) {
     const std::filesystem::path out = folder / "printed.out";
     const std::filesystem::path err = folder / "printed.err";
-    std::string command = "cd '" + folder.string() + "' && env -i PATH=/usr/bin:/bin HOME='" + folder.string() +
-                          "' '" + GROLT_BINARY + "'";
+    std::string command = "cd '" + folder.string() + "' && env -i PATH=/usr/bin:/bin HOME='" + folder.string() + "'";
+    for (const std::string& setting : settings) command += " '" + setting + "'";
+    command += " '" + std::string(GROLT_BINARY) + "'";
     for (const std::string& arg : args) command += " '" + arg + "'";
     command += " </dev/null >'" + out.string() + "' 2>'" + err.string() + "'";
     game_run run;
