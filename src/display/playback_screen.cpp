@@ -7,10 +7,14 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "display/colours.h"
+
 namespace {
 
-// Any terminal type would do; this one is on every system with curses.
-constexpr const char* HEADLESS_TERMINAL = "xterm";
+// What an asciicast is written for: an xterm with colours and the
+// alternate screen but without the repeat-character sequence, which many
+// players and emulators drop. It comes with every system's curses.
+constexpr const char* HEADLESS_TERMINAL = "xterm-xfree86";
 
 std::FILE* headless_output = nullptr;
 std::FILE* headless_input = nullptr;
@@ -40,6 +44,7 @@ bool start_headless_screen(int lines, int cols, int output_fd) {
         close_headless_files();
         return false;
     }
+    start_colours();
     return true;
 }
 
@@ -50,6 +55,7 @@ void flush_headless_output() {
 void close_headless_screen() {
     if (curses_active()) std::fflush(headless_output);
     close_curses_screen();
+    stop_colours();
     close_headless_files();
 }
 
@@ -62,6 +68,21 @@ std::string shown_line(int row) {
     }
     text.erase(text.find_last_not_of(' ') + 1);
     return text;
+}
+
+void show_viewer_line(int row, int width, const std::string& text) {
+    WINDOW* line = newwin(1, width, row, 0);
+    if (line == nullptr) return;
+    int cursor_y = -1;
+    int cursor_x = -1;
+    getsyx(cursor_y, cursor_x);
+    wattrset(line, A_REVERSE);
+    mvwaddnstr(line, 0, 0, text.c_str(), width);
+    wnoutrefresh(line);
+    // The cursor stays where the game put it.
+    setsyx(cursor_y, cursor_x);
+    doupdate();
+    delwin(line);
 }
 
 int viewer_key(int timeout_ms) {

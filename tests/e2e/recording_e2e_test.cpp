@@ -244,13 +244,18 @@ TEST(recording_e2e, the_viewer_steps_pauses_and_speeds_up_a_playback) {
     auto screen_after = [&](int keys) {
         return trimmed(run_game(session.folder(), {"--replay", recording.string(), "--screen", std::to_string(keys)}).out);
     };
+    // Paused, the playback says so over the game's message line.
+    auto paused_after = [&](int keys) {
+        const std::string game = screen_after(keys);
+        return "paused at speed x1: space goes on, . steps one key, q leaves\n" + game.substr(game.find('\n') + 1);
+    };
     session.start({"--replay", recording.string()});
     ASSERT_TRUE(session.wait_for_text("Level: 1")) << session.screen();
     EXPECT_EQ(trimmed(session.settled_screen()), screen_after(0));
     session.type(".");
-    EXPECT_EQ(trimmed(session.settled_screen()), screen_after(1));
+    EXPECT_EQ(trimmed(session.settled_screen()), paused_after(1));
     session.type(".");
-    EXPECT_EQ(trimmed(session.settled_screen()), screen_after(2));
+    EXPECT_EQ(trimmed(session.settled_screen()), paused_after(2));
     // Going on at 64 times the pace: a key a second or so.
     session.type(" ++++++");
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
@@ -431,7 +436,7 @@ TEST(recording_e2e, a_replay_command_line_that_makes_no_sense_is_refused) {
     terminal_session session;
     const std::filesystem::path some = session.folder() / "some.rec";
     std::ofstream(some) << "grolt recording 1\n";
-    const std::string usage = "grolt: usage: grolt --replay FILE [--follow] [--screen [N]] [--asciicast OUT]\n";
+    const std::string usage = "grolt: usage: grolt --replay FILE [--follow] [--screen [N]] [--asciicast OUT [--force]]\n";
     struct row {
         std::vector<std::string> args;
         std::string said;
