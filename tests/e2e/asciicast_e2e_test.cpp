@@ -283,10 +283,10 @@ TEST_F(asciicast_e2e, a_cast_takes_the_place_of_no_file_unasked_nor_ever_of_its_
     // A cast that cannot be finished leaves the player's file alone too.
     std::filesystem::remove(cast);
     const std::filesystem::path damaged = folder.path() / "damaged.rec";
-    write_file(damaged, recording.substr(0, recording.size() - 2));
+    write_file(damaged, recording + "GIF89a");
     game_run run = run_game(folder.path(), {"--replay", damaged.string(), "--asciicast", cast.string()});
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("the recording is cut short"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("a damaged line"), std::string::npos) << run.err;
     EXPECT_FALSE(std::filesystem::exists(cast));
     EXPECT_EQ(file_text(users), "the player's own partial file\n");
     std::filesystem::remove(damaged);

@@ -346,8 +346,13 @@ TEST(recording_e2e, a_recording_cut_inside_a_line_plays_to_its_last_whole_line) 
 
     // In the terminal: the last whole line's screen, and the word on leaving
     // (short enough for one line of it).
+    // The viewer's own line stands over the game's message line at its end.
+    const auto below_messages = [](const std::string& screen) { return screen.substr(screen.find('\n') + 1); };
     session.start({"--replay", cut.filename().string()});
-    EXPECT_TRUE(comes_within(8000, [&] { return trimmed(session.screen()) == after_four; })) << session.screen();
+    EXPECT_TRUE(comes_within(8000, [&] {
+        const std::string seen = trimmed(session.screen());
+        return seen.starts_with("the recording has ended") && below_messages(seen) == below_messages(after_four);
+    })) << session.screen();
     session.type("q");
     EXPECT_EQ(session.wait_for_exit(), std::optional<int>(0));
     EXPECT_NE(session.screen().find("grolt: cut.rec: key 5: the recording ends early, inside a line\n"),
