@@ -160,7 +160,7 @@ void begin_playback(recording_reader& reader, const recording_header& header, co
 void end_playback() {
     supply_input(nullptr);
     set_playback_running(false);
-    set_hosted_mode(playing.hosted_before);
+    if (playing.reader != nullptr) set_hosted_mode(playing.hosted_before);
     playing = playback_state{};
 }
 

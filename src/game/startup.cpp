@@ -88,17 +88,6 @@ void refuse_unusable_terminal() {
     end_process(1);
 }
 
-// A hosted game restores only a file of the player's folder.
-void refuse_restore_outside_folder(const char* path) {
-    if (!hosted_mode()) return;
-    const char* refusal = name_verdict_rows[static_cast<std::size_t>(live_name_verdict(path))].refusal;
-    if (refusal == nullptr) return;
-    char shown[SAVE_PATH_SIZE];
-    copy_printable_text(shown, path, sizeof shown);
-    std::fprintf(stderr, "grolt: %s: %s\n", shown, refusal);
-    end_process(1);
-}
-
 void check_terminal_size() {
     refuse_when_too_small(terminal_cols(), 70, "columns");
     refuse_when_too_small(terminal_lines(), 22, "lines");
@@ -221,6 +210,16 @@ void set_up_terminal() {
     set_cbreak_noecho();
     create_overlay_window();
     enable_keypad();
+}
+
+void refuse_restore_outside_folder(const char* path) {
+    if (!hosted_mode()) return;
+    const char* refusal = name_verdict_rows[static_cast<std::size_t>(live_name_verdict(path))].refusal;
+    if (refusal == nullptr) return;
+    char shown[SAVE_PATH_SIZE];
+    copy_printable_text(shown, path, sizeof shown);
+    std::fprintf(stderr, "grolt: %s: %s\n", shown, refusal);
+    end_process(1);
 }
 
 void settle_home_folder() {
