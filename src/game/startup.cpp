@@ -123,6 +123,7 @@ void start_game(int argc, char** argv) {
         std::fprintf(stderr, "grolt: %s\n", refusal);
         end_process(1);
     }
+    if (hosted_mode()) ignore_stop_signals();
     game.player_name[0] = '\0';
     settle_scramble_key();
     std::snprintf(options_file_path, sizeof options_file_path, "%s/%s", options_file_folder(), OPTIONS_FILE_NAME);

@@ -3,8 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
-#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -18,19 +16,6 @@ constexpr std::size_t LONGEST_FOLDER = 259;
 
 bool hosted = false;
 std::string folder;
-
-// The host's terminal belongs to the host: the game never stops itself, nor
-// is it stopped for reading or writing it.
-constexpr std::array<int, 3> STOP_SIGNALS = {SIGTSTP, SIGTTIN, SIGTTOU};
-
-void ignore_stop_signals() {
-    for (int signal_number : STOP_SIGNALS) {
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        sigaction(signal_number, &ignore, nullptr);
-    }
-}
 
 bool same_file(const char* one, const char* other) {
     struct stat first {};
@@ -73,7 +58,6 @@ const char* settle_hosted_mode() {
     if (chdir(value) != 0) return "GROLT_HOSTED names a folder that cannot be entered";
     folder = value;
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    ignore_stop_signals();
     hosted = true;
     return nullptr;
 }
@@ -81,7 +65,10 @@ const char* settle_hosted_mode() {
 bool hosted_mode() { return hosted; }
 const char* hosted_folder() { return folder.c_str(); }
 
-void set_hosted_mode(bool on) { hosted = on; }
+void set_hosted_mode(bool on) {
+    hosted = on;
+    if (!on) folder.clear();
+}
 
 name_verdict live_name_verdict(const char* name) {
     // An empty name opens nothing: it fails as it does anywhere.

@@ -226,9 +226,9 @@ protected:
         EXPECT_EQ(play("llljjj s hh i 3s o\n\n\n\n\n\n\n\n~again.sav\n v"), std::nullopt);
         played.screen = terminal.screen();
         played.state = state_image();
-        testing::internal::CaptureStderr();
+        standard_output_capture notice;
         played.status = play("Sy");
-        EXPECT_NE(testing::internal::GetCapturedStderr().find("Saved to " + home + "again.sav."), std::string::npos);
+        EXPECT_NE(notice.text().find("Saved to " + home + "again.sav."), std::string::npos);
         played.save = read_file(player.file("again.sav"));
         return played;
     }

@@ -3,7 +3,6 @@
 
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,12 +16,6 @@
 namespace {
 
 void make_file(const std::filesystem::path& path) { std::ofstream(path) << "x"; }
-
-bool ignored(int signal_number) {
-    struct sigaction now {};
-    sigaction(signal_number, nullptr, &now);
-    return now.sa_handler == SIG_IGN;
-}
 
 TEST(hosted_mode, without_the_variable_nothing_changes) {
     hosted_folder_scope scope;
@@ -71,7 +64,6 @@ TEST(hosted_mode, a_folder_becomes_the_working_folder_and_holds_the_players_file
     EXPECT_EQ(std::string(home_folder_text()), scope.path().string() + "/");
     put_home_back();
     EXPECT_EQ(std::string(options_file_folder()), scope.path().string());
-    for (int signal_number : {SIGTSTP, SIGTTIN, SIGTTOU}) EXPECT_TRUE(ignored(signal_number)) << signal_number;
 }
 
 TEST(hosted_mode, only_a_plain_file_directly_in_the_folder_is_allowed) {

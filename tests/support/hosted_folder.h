@@ -1,14 +1,12 @@
 // A player's folder for a hosted game in the test runner: GROLT_HOSTED names
 // it and the mode is settled there; afterwards the mode is off again, the
-// working folder and the stop signals are as before, and the folder is gone.
+// working folder is as before, and the folder is gone.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
-#include <array>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -20,12 +18,10 @@ public:
     hosted_folder_scope() : previous_(std::filesystem::current_path()) {
         std::string pattern = (std::filesystem::temp_directory_path() / "grolt-player-XXXXXX").string();
         folder_ = mkdtemp(pattern.data());
-        for (std::size_t i = 0; i < STOP_SIGNALS.size(); ++i) sigaction(STOP_SIGNALS[i], nullptr, &before_[i]);
     }
     ~hosted_folder_scope() {
         set_hosted_mode(false);
         unsetenv("GROLT_HOSTED");
-        for (std::size_t i = 0; i < STOP_SIGNALS.size(); ++i) sigaction(STOP_SIGNALS[i], &before_[i], nullptr);
         std::filesystem::current_path(previous_);
         std::error_code ignored;
         std::filesystem::remove_all(folder_, ignored);
@@ -45,8 +41,6 @@ public:
     std::string file(const std::string& name) const { return (folder_ / name).string(); }
 
 private:
-    static constexpr std::array<int, 3> STOP_SIGNALS = {SIGTSTP, SIGTTIN, SIGTTOU};
     std::filesystem::path previous_;
     std::filesystem::path folder_;
-    std::array<struct sigaction, 3> before_{};
 };
