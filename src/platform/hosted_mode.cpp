@@ -51,13 +51,18 @@ const char* settle_hosted_mode() {
     if (value == nullptr) return nullptr;
     if (value[0] == '\0') return "GROLT_HOSTED is empty; it must name the player's folder";
     if (value[0] != '/') return "GROLT_HOSTED must be an absolute path";
-    if (std::string_view(value).size() > LONGEST_FOLDER) return "GROLT_HOSTED names a folder with too long a path";
     struct stat status {};
     if (stat(value, &status) != 0 || !S_ISDIR(status.st_mode)) return "GROLT_HOSTED names no folder";
+    // The folder's own path, without "." or ".." or links, so that the save
+    // file's default path in it passes the check of typed names.
+    char* real = realpath(value, nullptr);
+    if (real == nullptr) return "GROLT_HOSTED names no folder";
+    const std::string resolved = real;
+    std::free(real);
+    if (resolved.size() > LONGEST_FOLDER) return "GROLT_HOSTED names a folder with too long a path";
     // Plain names are then files of the player's folder.
-    if (chdir(value) != 0) return "GROLT_HOSTED names a folder that cannot be entered";
-    folder = value;
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    if (chdir(resolved.c_str()) != 0) return "GROLT_HOSTED names a folder that cannot be entered";
+    folder = resolved;
     hosted = true;
     return nullptr;
 }

@@ -29,6 +29,9 @@ TEST(hosted_mode, without_the_variable_nothing_changes) {
 TEST(hosted_mode, a_value_that_names_no_folder_is_refused) {
     hosted_folder_scope scope;
     make_file(scope.path() / "plain");
+    std::filesystem::path deep = scope.path();
+    for (int level = 0; level < 6; ++level) deep /= std::string(50, static_cast<char>('a' + level));
+    std::filesystem::create_directories(deep);
     struct refused_value {
         std::string value;
         const char* reason;
@@ -38,7 +41,7 @@ TEST(hosted_mode, a_value_that_names_no_folder_is_refused) {
              refused_value{"players/Ede", "GROLT_HOSTED must be an absolute path"},
              refused_value{scope.file("missing"), "GROLT_HOSTED names no folder"},
              refused_value{scope.file("plain"), "GROLT_HOSTED names no folder"},
-             refused_value{"/" + std::string(300, 'a'), "GROLT_HOSTED names a folder with too long a path"},
+             refused_value{deep.string(), "GROLT_HOSTED names a folder with too long a path"},
          }) {
         SCOPED_TRACE(r.value);
         const char* refusal = scope.settle(r.value);
@@ -48,13 +51,22 @@ TEST(hosted_mode, a_value_that_names_no_folder_is_refused) {
     }
 }
 
+TEST(hosted_mode, the_folder_is_known_by_its_own_path_so_its_save_file_is_allowed) {
+    hosted_folder_scope scope;
+    std::filesystem::create_directories(scope.path() / "players");
+    std::filesystem::create_directory_symlink(scope.path() / "players", scope.path() / "link");
+    ASSERT_EQ(scope.settle(scope.file("link") + "/../players/./"), nullptr);
+    EXPECT_EQ(std::string(hosted_folder()), scope.file("players"));
+    EXPECT_EQ(live_name_verdict((scope.file("players") + "/grolt52.sav").c_str()), name_verdict::allowed);
+}
+
 TEST(hosted_mode, a_folder_becomes_the_working_folder_and_holds_the_players_files) {
     hosted_folder_scope scope;
     const char* home = std::getenv("HOME");
     const std::optional<std::string> home_before = home != nullptr ? std::optional<std::string>(home) : std::nullopt;
     auto put_home_back = [&] { home_before ? setenv("HOME", home_before->c_str(), 1) : unsetenv("HOME"); };
     setenv("HOME", "/elsewhere", 1);
-    const char* refusal = scope.settle(scope.path().string() + "//");
+    const char* refusal = scope.settle(scope.path().string() + "/./");
     put_home_back();
     ASSERT_EQ(refusal, nullptr);
     EXPECT_TRUE(hosted_mode());
