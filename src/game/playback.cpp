@@ -27,7 +27,7 @@ struct playback_state {
     uint64_t elapsed_ms = 0;
     // Checks for an interrupt between turns since the last record taken.
     int32_t checks = 0;
-    // A playback of a hosted game is hosted while it runs.
+    // The hosted mode before the playback, which takes its recording's.
     bool hosted_before = false;
     bool have_next = false;
     input_record next;
