@@ -9,9 +9,10 @@
 #include <iterator>
 
 // Turns the mode on when GROLT_HOSTED is set: its value must be an absolute
-// path of a folder, which becomes the working folder, known by its real path. Null when the game may
-// go on (hosted or not), else the one-line reason it cannot start. Start-up
-// then keeps the stop signals away (ignore_stop_signals).
+// path of a folder, which becomes the working folder, known by its real
+// path. Null when the game may go on (hosted or not), else the one-line
+// reason it cannot start. Start-up then keeps the stop signals away
+// (ignore_stop_signals).
 const char* settle_hosted_mode();
 bool hosted_mode();
 // The player's folder, its real path; empty unless a live hosted game
