@@ -10,6 +10,7 @@
 #include "game/startup.h"
 #include "items/item_generation.h"
 #include "persistence/save_game.h"
+#include "platform/hosted_mode.h"
 #include "platform/input_points.h"
 #include "platform/playback_switch.h"
 #include "platform/signals.h"
@@ -26,6 +27,8 @@ struct playback_state {
     uint64_t elapsed_ms = 0;
     // Checks for an interrupt between turns since the last record taken.
     int32_t checks = 0;
+    // The hosted mode before the playback, which takes its recording's.
+    bool hosted_before = false;
     bool have_next = false;
     input_record next;
 };
@@ -127,6 +130,7 @@ int64_t supply(input_point point, int value) {
         case input_point::save_written: return expected_record(record_kind::save_written);
         case input_point::options_written: return expected_record(record_kind::options_written);
         case input_point::password_checked: return expected_record(record_kind::password_checked);
+        case input_point::name_checked: return expected_record(record_kind::name_checked);
         case input_point::clock:
             return playing.header.start_time + static_cast<int64_t>(playing.elapsed_ms / 1000);
         case input_point::interrupt:
@@ -145,6 +149,8 @@ void begin_playback(recording_reader& reader, const recording_header& header, co
     playing.header = header;
     playing.hooks = hooks;
     playing.stop_after_keys = stop_after_keys;
+    playing.hosted_before = hosted_mode();
+    set_hosted_mode(header.hosted);
     set_playback_running(true);
     forget_pending_interrupt();
     supply_input(supply);
@@ -153,6 +159,7 @@ void begin_playback(recording_reader& reader, const recording_header& header, co
 void end_playback() {
     supply_input(nullptr);
     set_playback_running(false);
+    if (playing.reader != nullptr) set_hosted_mode(playing.hosted_before);
     playing = playback_state{};
 }
 

@@ -15,6 +15,7 @@
 #include "display/message_line.h"
 #include "display/screen.h"
 #include "persistence/save_game.h"
+#include "platform/hosted_mode.h"
 #include "platform/input_points.h"
 #include "platform/platform_services.h"
 #include "platform/playback_switch.h"
@@ -127,6 +128,7 @@ void hear_input(input_point point, int value) {
         case input_point::file_found: write_record(record_kind::file_found, value); break;
         case input_point::save_written: write_record(record_kind::save_written, value); break;
         case input_point::options_written: write_record(record_kind::options_written, value); break;
+        case input_point::name_checked: write_record(record_kind::name_checked, value); break;
         case input_point::clock: break;
     }
 }
@@ -167,6 +169,7 @@ recording_header header_of_game(bool restored) {
     header.home_folder = home_folder_path();
     header.switches = {game.terse, game.flush, game.jump, game.step, game.askme, game.passgo};
     header.wizard = game.wizard_mode;
+    header.hosted = hosted_mode();
     header.scored = !game.score_disabled;
     header.start_time = static_cast<int64_t>(std::time(nullptr));
     header.restored = restored;

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/game_state.h"
+#include "platform/hosted_mode.h"
 #include "platform/input_points.h"
 
 namespace {
@@ -24,11 +25,11 @@ constexpr int32_t LARGEST_COLS = 80;
 
 // The labels of the header's lines after the first, in their order.
 enum header_field : uint8_t {
-    H_VERSION, H_DUNGEON, H_SCREEN, H_NAME, H_FRUIT, H_FILE, H_HOME, H_OPTIONS, H_WIZARD, H_SCORED, H_START,
-    H_RESTORED, H_KEYS, HEADER_LINE_COUNT
+    H_VERSION, H_DUNGEON, H_SCREEN, H_NAME, H_FRUIT, H_FILE, H_HOME, H_OPTIONS, H_WIZARD, H_HOSTED, H_SCORED,
+    H_START, H_RESTORED, H_KEYS, HEADER_LINE_COUNT
 };
-constexpr const char* header_labels[] = {"version", "dungeon", "screen", "name",   "fruit",    "file", "home",
-                                         "options", "wizard",  "scored", "start", "restored", "keys"};
+constexpr const char* header_labels[] = {"version", "dungeon", "screen", "name",  "fruit",    "file", "home",
+                                         "options", "wizard",  "hosted", "scored", "start", "restored", "keys"};
 static_assert(std::size(header_labels) == HEADER_LINE_COUNT);
 
 // Texts are kept printable: a byte outside the printable range, and the
@@ -133,6 +134,8 @@ bool values_in_range(const input_record& record) {
         case record_kind::file_found: return record.value == 0 || record.value == 1;
         case record_kind::save_written: return record.value >= 0 && record.value <= LARGEST_ERRNO;
         case record_kind::options_written: return record.value >= OPTIONS_UNOPENED && record.value <= OPTIONS_FAILED;
+        case record_kind::name_checked:
+            return record.value >= 0 && record.value < static_cast<int32_t>(std::size(name_verdict_rows));
         case record_kind::pause:
         case record_kind::shell_return: return true;
     }
@@ -155,8 +158,11 @@ std::string header_text(const recording_header& header) {
     text += "home " + escaped(header.home_folder) + "\n";
     text += "options";
     for (bool on : header.switches) text += on ? " 1" : " 0";
-    std::snprintf(line, sizeof line, "\nwizard %d\nscored %d\nstart %lld\nrestored %zu\n", header.wizard ? 1 : 0,
-                  header.scored ? 1 : 0, static_cast<long long>(header.start_time),
+    std::snprintf(line, sizeof line, "\nwizard %d\n", header.wizard ? 1 : 0);
+    text += line;
+    if (header.hosted) text += "hosted 1\n";
+    std::snprintf(line, sizeof line, "scored %d\nstart %lld\nrestored %zu\n", header.scored ? 1 : 0,
+                  static_cast<long long>(header.start_time),
                   header.restored ? header.save_copy.size() : std::size_t{0});
     text += line;
     if (header.restored) {
@@ -211,9 +217,18 @@ read_result recording_reader::read_header(recording_header& header) {
     std::size_t save_size = 0;
     for (int field = 0; field < H_KEYS; ++field) {
         const std::string label = header_labels[field];
-        if (!next_line(line)) return needs_more("the header's \"" + label + "\" line");
-        if (line.compare(0, label.size() + 1, label + " ") != 0)
+        const std::size_t line_start = position_;
+        // The line that may be missing is not the one a cut header lacks.
+        const std::string awaited = header_labels[field == H_HOSTED ? H_SCORED : field];
+        if (!next_line(line)) return needs_more("the header's \"" + awaited + "\" line");
+        if (line.compare(0, label.size() + 1, label + " ") != 0) {
+            // A game that was not hosted has no "hosted" line.
+            if (field == H_HOSTED) {
+                position_ = line_start;
+                continue;
+            }
             return damaged("the header's \"" + label + "\" line is missing");
+        }
         const std::string value = line.substr(label.size() + 1);
         int64_t numbers[RECORDING_SWITCH_COUNT] = {};
         bool sound = true;
@@ -243,6 +258,10 @@ read_result recording_reader::read_header(recording_header& header) {
                 for (int i = 0; i < RECORDING_SWITCH_COUNT; ++i) header.switches[i] = numbers[i] == 1;
                 break;
             case H_WIZARD: sound = switch_value(value, header.wizard); break;
+            case H_HOSTED:
+                header.hosted = value == "1";
+                sound = header.hosted;
+                break;
             case H_SCORED: sound = switch_value(value, header.scored); break;
             case H_START:
                 sound = numbers_of(value, numbers, 1, 0, INT64_MAX);

@@ -229,6 +229,12 @@ void stop_until_continued() {
     handle(SIGTSTP, on_suspend);
 }
 
+void ignore_stop_signals() {
+    ignore(SIGTSTP);
+    ignore(SIGTTIN);
+    ignore(SIGTTOU);
+}
+
 void mark_process_ending() { process_ending = 1; }
 
 void begin_ending() {

@@ -64,6 +64,10 @@ void record_suspend_requests();
 bool take_suspend_request();
 // Stops the process as the suspend key would have, until it is continued.
 void stop_until_continued();
+// For a game whose terminal is a host's: the suspend key and the terminal's
+// stops for background reads and writes are ignored from here on, so the
+// game is never stopped (and the suspend key is never recorded).
+void ignore_stop_signals();
 
 // From now on the process is ending: a termination or crash signal puts the
 // terminal back and ends at once instead of saving a finished game.

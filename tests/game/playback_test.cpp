@@ -23,9 +23,11 @@
 #include "persistence/recorder.h"
 #include "persistence/save_game.h"
 #include "persistence/working_folder.h"
+#include "platform/hosted_mode.h"
 #include "platform/input_points.h"
 #include "platform/signals.h"
 #include "support/game_fixture.h"
+#include "support/hosted_folder.h"
 #include "wizard/password_hash.h"
 
 namespace {
@@ -232,6 +234,29 @@ TEST_F(playback_test, the_wizards_password_is_not_recorded_but_its_outcome_is) {
     // The playback takes the recorded outcome, whatever the hash is now.
     unsetenv("GROLT_WIZARD_HASH");
     expect_same(live, replay(text));
+}
+
+TEST_F(playback_test, a_hosted_game_plays_back_hosted_with_the_verdicts_it_had) {
+    outcome live;
+    {
+        hosted_folder_scope player;
+        player.settle();
+        // No shell; no wizard's password; the options screen's file refused,
+        // then kept; a save file's name out of the folder refused, then Escape.
+        live = record("!\x10o\n\n\n\n\n\n\n\n../x\n\n lSn/etc/x.sav\n \x1b");
+    }
+    EXPECT_FALSE(hosted_mode());
+    const std::string text = file_text(recording);
+    EXPECT_NE(text.find("\nhosted 1\n"), std::string::npos);
+    EXPECT_EQ(text.find("\ns "), std::string::npos) << "no shell returned";
+    EXPECT_EQ(text.find("\nc "), std::string::npos) << "no password was checked";
+    std::istringstream lines(text);
+    std::vector<std::string> refusals;
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("n ", 0) == 0 && line.back() != '0') refusals.push_back(line);
+    EXPECT_EQ(refusals.size(), 2u) << text;
+    expect_same(live, replay(text));
+    EXPECT_FALSE(hosted_mode()) << "the playback's hosted mode ends with it";
 }
 
 TEST_F(playback_test, a_playback_stops_at_the_key_asked_for) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/game_state.h"
@@ -58,6 +59,25 @@ TEST(recording_format, a_header_reads_back_field_for_field) {
     EXPECT_TRUE(reader.at_line_end());
 }
 
+TEST(recording_format, only_a_hosted_games_header_says_so) {
+    recording_header written = odd_header();
+    const std::string plain = header_text(written);
+    EXPECT_EQ(plain.find("hosted"), std::string::npos);
+    written.hosted = true;
+    const std::string hosted = header_text(written);
+    EXPECT_NE(hosted.find("\nwizard 1\nhosted 1\nscored 0\n"), std::string::npos) << hosted;
+    const std::pair<std::string, bool> headers[] = {{plain, false}, {hosted, true}};
+    for (const auto& [text, is_hosted] : headers) {
+        recording_reader reader;
+        reader.add_bytes(text.data(), text.size());
+        recording_header read;
+        ASSERT_EQ(reader.read_header(read), read_result::done) << reader.reason();
+        EXPECT_EQ(read.hosted, is_hosted);
+        EXPECT_FALSE(read.scored);
+        EXPECT_EQ(read.save_copy, written.save_copy);
+    }
+}
+
 TEST(recording_format, every_kind_of_record_reads_back) {
     const std::vector<input_record> written = {
         {record_kind::key, 0, 'h', 0},           {record_kind::key, 86400000, 127, 0},
@@ -65,6 +85,7 @@ TEST(recording_format, every_kind_of_record_reads_back) {
         {record_kind::pause, 5000, 0, 0},        {record_kind::busy_answer, 1, 1, 0},
         {record_kind::shell_return, 90000, 0, 0}, {record_kind::file_found, 2, 1, 0},
         {record_kind::save_written, 4, 28, 0},   {record_kind::options_written, 9, 2, 0},
+        {record_kind::name_checked, 6, 0, 0},    {record_kind::name_checked, 8, 2, 0},
     };
     std::string text = header_text(odd_header());
     for (const input_record& record : written) text += record_line(record);
@@ -126,6 +147,7 @@ std::vector<damage> damaged_recordings() {
         {"cut before the screen", cut_after("dungeon -2147483648\n"), "before the header's \"screen\" line"},
         {"cut before the name", cut_after("screen 32 70\n"), "before the header's \"name\" line"},
         {"cut before the options", cut_after("home /home/ede/\n"), "before the header's \"options\" line"},
+        {"cut before the scored", cut_after("wizard 1\n"), "before the header's \"scored\" line"},
         {"cut before the start", cut_after("scored 0\n"), "before the header's \"start\" line"},
         {"cut in the save copy", cut_after("restored 150\n") + "0025\n", "the copy of the save file is damaged"},
         {"cut between lines of the save copy",
@@ -157,6 +179,9 @@ std::vector<damage> damaged_recordings() {
         {"a switch that is not one", replaced("wizard 1", "wizard 2"), "the header's \"wizard\" line is damaged"},
         {"an unknown event", replaced("k 20 106", "z 20 106"), "key 2: an unknown event"},
         {"a key out of range", replaced("k 20 106", "k 20 300"), "key 2: a damaged event"},
+        {"a name's verdict out of range", replaced("k 20 106", "n 20 3"), "key 2: a damaged event"},
+        {"a hosted line that does not say so", replaced("wizard 1\n", "wizard 1\nhosted 0\n"),
+         "the header's \"hosted\" line is damaged"},
         {"a negative delay", replaced("k 10 104", "k -1 104"), "key 1: a damaged event"},
         {"a number too many", replaced("k 10 104", "k 10 104 1"), "key 1: a damaged event"},
         {"a line without its numbers", replaced("k 10 104", "k"), "key 1: a damaged line"},

@@ -228,6 +228,23 @@ TEST(signals_death_test, before_the_game_starts_the_interrupt_ends_the_program_w
         ::testing::KilledBySignal(SIGINT), "modes restored");
 }
 
+TEST(signals_death_test, a_hosted_game_is_never_stopped_and_records_no_suspend) {
+    EXPECT_EXIT(
+        {
+            ignore_stop_signals();
+            // Curses and the game leave an ignored suspend key alone.
+            record_suspend_requests();
+            int stopping = 0;
+            for (int signal_number : {SIGTSTP, SIGTTIN, SIGTTOU}) {
+                struct sigaction now {};
+                sigaction(signal_number, nullptr, &now);
+                if (now.sa_handler != SIG_IGN) ++stopping;
+            }
+            _exit(stopping);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST(signals_death_test, size_changes_and_suspend_requests_are_recorded_once_each) {
     struct recorded_case { int signal_number; void (*record)(); bool (*take)(); };
     const recorded_case cases[] = {
