@@ -55,6 +55,7 @@ std::string score_export_lines(const score_table& table) {
 }
 
 bool export_score_list(std::string& lines, std::string& reason) {
+    lines.clear();
     settle_score_folder();
     int fd = open(score_file_path(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {

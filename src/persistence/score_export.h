@@ -13,5 +13,5 @@ std::string score_export_lines(const score_table& table);
 // Reads the score file read-only and without the lock, as the printed list
 // does. True with the entries' lines in `lines` (none when no game has made
 // the file yet); false with a one-line `reason` when the file cannot be read
-// or is not whole.
+// or is not whole, and `lines` empty.
 bool export_score_list(std::string& lines, std::string& reason);
