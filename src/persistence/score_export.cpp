@@ -50,7 +50,8 @@ bool whole(int fd, int lines_read, std::string& reason) {
 
 std::string score_export_lines(const score_table& table) {
     std::string lines;
-    for (int i = 0; i < SCORE_ENTRY_COUNT && table[i].points != 0; ++i) lines += score_export_line(i + 1, table[i]) + "\n";
+    for (int i = 0; i < SCORE_ENTRY_COUNT && table[i].points != 0; ++i)
+        lines += score_export_line(i + 1, table[i]) + "\n";
     return lines;
 }
 

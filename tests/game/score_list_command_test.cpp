@@ -64,7 +64,9 @@ TEST_F(score_list_command_test, the_list_is_printed_and_ends_with_status_zero) {
     close(fd);
     answer a = answer_to({"grolt", "--score-list"});
     EXPECT_EQ(a.status, 0);
-    EXPECT_EQ(a.printed, "1\t300\tOrla\tkilled\t6\tkilled on level 6 by an orc\n2\t40\tQuentin\tquit\t2\tquit on level 2\n");
+    EXPECT_EQ(a.printed,
+              "1\t300\tOrla\tkilled\t6\tkilled on level 6 by an orc\n"
+              "2\t40\tQuentin\tquit\t2\tquit on level 2\n");
     EXPECT_EQ(a.complained, "");
 }
 
