@@ -26,6 +26,7 @@
 #include "game/command_loop.h"
 #include "game/playback.h"
 #include "game/replay_command.h"
+#include "game/score_list_command.h"
 #include "game/timer_routines.h"
 #include "items/item_generation.h"
 #include "monsters/pursuit.h"
@@ -119,6 +120,7 @@ void start_game(int argc, char** argv) {
     connect_hooks();
     if (argc >= 2 && std::strcmp(argv[1], "--replay") == 0) replay_command(argc, argv);
     if (argc == 2) answer_information_request(argv[1]);
+    answer_score_list_request(argc, argv);
     if (const char* refusal = settle_hosted_mode()) {
         std::fprintf(stderr, "grolt: %s\n", refusal);
         end_process(1);
