@@ -5,6 +5,8 @@
 #include <array>
 #include <csignal>
 
+#include "platform/playback_switch.h"
+
 namespace {
 
 // The sanitizers report a real crash only if their own handlers stay in place.
@@ -233,7 +235,9 @@ void mark_process_ending() { process_ending = 1; }
 
 void begin_ending() {
     process_ending = 1;
-    ending_under_way = 1;
+    // A playback enters no result: a hang-up ends it at once, as it does
+    // before its game's ending.
+    if (!playback_running()) ending_under_way = 1;
 }
 
 bool ending_cut_short() { return ending_signal != 0; }

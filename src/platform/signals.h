@@ -71,7 +71,8 @@ void mark_process_ending();
 // A death, quit or win has begun: the game is over and is never saved. The
 // first hang-up or termination from here puts the terminal back and is only
 // recorded, so that the ending enters its result before the process ends
-// (with status 1); a second one ends the process at once.
+// (with status 1); a second one ends the process at once. A playback enters
+// no result, so there the first one ends it at once.
 void begin_ending();
 // Whether a hang-up or termination came during the ending: nothing may then
 // wait for the terminal.
