@@ -98,6 +98,8 @@ TEST(ending_hang_up_e2e, a_hang_up_at_an_ending_still_enters_the_result) {
         {"death", ending_kind::death, ".", "[Press return to continue]", cut::hang_up, 0},
         {"win, at the list's prompt", ending_kind::win, "< ", "[Press return to continue]", cut::hang_up, 2},
         {"win, at the banner", ending_kind::win, "<", "--Press space to continue--", cut::hang_up, 2},
+        {"win, at the banner, terminal closed", ending_kind::win, "<", "--Press space to continue--",
+         cut::terminal_closed, 2},
     };
     for (const ending_case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -153,8 +155,8 @@ TEST(ending_hang_up_e2e, a_hang_up_at_an_ending_still_enters_the_result) {
 // "--More--": a hang-up or termination there ends the game as the death it
 // is, never as a save of a player at no hit points.
 TEST(ending_hang_up_e2e, a_hang_up_before_the_killing_blows_message_enters_the_death) {
-    for (int signal_number : {SIGHUP, SIGTERM}) {
-        SCOPED_TRACE(signal_number);
+    for (cut how : {cut::hang_up, cut::terminate, cut::terminal_closed}) {
+        SCOPED_TRACE(static_cast<int>(how));
         terminal_session session(70, 22);
         session.start({"-n", "Ede", "x"}, {{"SEED", "130"}});
         ASSERT_TRUE(session.wait_for_text("Level: 1", 10000)) << session.screen();
@@ -175,11 +177,16 @@ TEST(ending_hang_up_e2e, a_hang_up_before_the_killing_blows_message_enters_the_d
         // waiting behind the miss.
         session.type("j");
         ASSERT_TRUE(session.wait_for_text("You don't hit the hobgoblin--More--")) << session.screen();
-        session.send_signal(signal_number);
-        std::optional<int> status = session.wait_for_exit();
-        ASSERT_TRUE(status.has_value()) << session.screen();
-        EXPECT_EQ(*status, 1);
-        EXPECT_TRUE(session.modes_restored());
+        if (how == cut::terminal_closed) {
+            session.close_terminal();
+            ASSERT_TRUE(session.game_ends_within(8000));
+        } else {
+            session.send_signal(how == cut::hang_up ? SIGHUP : SIGTERM);
+            std::optional<int> status = session.wait_for_exit();
+            ASSERT_TRUE(status.has_value()) << session.screen();
+            EXPECT_EQ(*status, 1);
+            EXPECT_TRUE(session.modes_restored());
+        }
         EXPECT_FALSE(std::filesystem::exists(session.folder() / "grolt52.sav")) << "a dead player is not saved";
         score_table table = score_list(session);
         EXPECT_STREQ(table[0].name, "Ede");
