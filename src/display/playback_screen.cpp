@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -85,9 +86,16 @@ void show_viewer_line(int row, int width, const std::string& text) {
     delwin(line);
 }
 
+// A terminal that has gone answers every poll at once: taken for no key, it
+// would keep the viewer's loop turning at full speed.
 int viewer_key(int timeout_ms) {
     pollfd waiting{STDIN_FILENO, POLLIN, 0};
-    if (poll(&waiting, 1, timeout_ms) <= 0 || (waiting.revents & POLLIN) == 0) return -1;
+    int ready = poll(&waiting, 1, timeout_ms);
+    if (ready < 0) return errno == EINTR ? NO_VIEWER_KEY : VIEWER_GONE;
+    if (ready == 0) return NO_VIEWER_KEY;
+    if ((waiting.revents & POLLIN) == 0) return VIEWER_GONE;
     unsigned char key = 0;
-    return read(STDIN_FILENO, &key, 1) == 1 ? key : -1;
+    ssize_t got = read(STDIN_FILENO, &key, 1);
+    if (got == 1) return key;
+    return got < 0 && (errno == EINTR || errno == EAGAIN) ? NO_VIEWER_KEY : VIEWER_GONE;
 }

@@ -210,7 +210,7 @@ bool obey_viewer(int key) {
 // suspend, a size change, Ctrl-C to leave) seen to.
 bool viewer_wait(int milliseconds) {
     int key = viewer_key(milliseconds);
-    if (interrupt_pending()) leave_playback();
+    if (interrupt_pending() || key == VIEWER_GONE) leave_playback();
     suspend_on_request(window_id::main);
     fit_screen_to_terminal(window_id::main);
     bool next_now = key >= 0 && obey_viewer(key);
