@@ -245,6 +245,7 @@ int monster_attacks(entity* monster) {
 
     bool left_level = false;
     if (roll_attack(monster, &game.player, nullptr, false)) {
+        if (hit_points < 1) game_lost();
         if (mc.letter != 'E') report_hit(name, nullptr);
         if (hit_points < 1) end_game(mc.letter);
         if (!(mc.flags & CR_CANCELLED)) left_level = special_hit(monster) == -1;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "combat/experience.h"
 #include "combat/melee.h"
@@ -88,12 +89,15 @@ int steal_item(entity* nymph) {
     if (loot == nullptr) return 0;
     remove_monster_from_level(nymph->creature.location, nymph, false);
     --game.pack_count;
+    // The theft is complete before its message, which may wait at "--More--"
+    // where the game can stop or be saved.
     item_view& it = loot->item;
     if (it.quantity > 1 && it.missile_group == 0) {
         int8_t stack = it.quantity;
         it.quantity = 1;
-        show_message("she stole %s!", item_name(loot, true));
+        std::string stolen = item_name(loot, true);
         it.quantity = static_cast<int8_t>(stack - 1);
+        show_message("she stole %s!", stolen.c_str());
         return LEFT_LEVEL;
     }
     list_detach(player().carried, loot);
@@ -101,8 +105,9 @@ int steal_item(entity* nymph) {
     if (it.item_class == AMULET) game.has_amulet = false;
     // Nothing may keep heading for where the item was.
     retarget_monsters(&it.location);
-    show_message("she stole %s!", item_name(loot, true));
+    std::string stolen = item_name(loot, true);
     discard_entity(loot);
+    show_message("she stole %s!", stolen.c_str());
     return LEFT_LEVEL;
 }
 

@@ -1,6 +1,7 @@
 #include "core/game_end.h"
 
 #include "core/process_exit.h"
+#include "platform/signals.h"
 
 namespace {
 
@@ -20,6 +21,8 @@ void end_game_won() {
     if (winning_ending != nullptr) winning_ending();
     fatal_exit("the game's endings are not connected");
 }
+
+void game_lost() { begin_ending(); }
 
 void on_game_end(void (*death)(char cause), void (*winner)()) {
     death_ending = death;

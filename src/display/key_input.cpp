@@ -273,6 +273,9 @@ int read_key(window_id w) {
                 seq.no_delay_on = false;
                 seq.state = SEQ_NORMAL;
             } else if (++failed_reads == FAILED_READ_LIMIT) {
+                // A game already over is never saved: its ending goes on
+                // without the terminal and enters the result.
+                if (cut_ending_short_for_lost_terminal()) return ESCAPE;
                 end_on_lost_keyboard();
             }
             continue;

@@ -4,13 +4,18 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
+#include "display/colours.h"
+
 namespace {
 
-// Any terminal type would do; this one is on every system with curses.
-constexpr const char* HEADLESS_TERMINAL = "xterm";
+// What an asciicast is written for: an xterm with colours and the
+// alternate screen but without the repeat-character sequence, which many
+// players and emulators drop. It comes with every system's curses.
+constexpr const char* HEADLESS_TERMINAL = "xterm-xfree86";
 
 std::FILE* headless_output = nullptr;
 std::FILE* headless_input = nullptr;
@@ -40,6 +45,7 @@ bool start_headless_screen(int lines, int cols, int output_fd) {
         close_headless_files();
         return false;
     }
+    start_colours();
     return true;
 }
 
@@ -50,6 +56,7 @@ void flush_headless_output() {
 void close_headless_screen() {
     if (curses_active()) std::fflush(headless_output);
     close_curses_screen();
+    stop_colours();
     close_headless_files();
 }
 
@@ -64,9 +71,31 @@ std::string shown_line(int row) {
     return text;
 }
 
+void show_viewer_line(int row, int width, const std::string& text) {
+    WINDOW* line = newwin(1, width, row, 0);
+    if (line == nullptr) return;
+    int cursor_y = -1;
+    int cursor_x = -1;
+    getsyx(cursor_y, cursor_x);
+    wattrset(line, A_REVERSE);
+    mvwaddnstr(line, 0, 0, text.c_str(), width);
+    wnoutrefresh(line);
+    // The cursor stays where the game put it.
+    setsyx(cursor_y, cursor_x);
+    doupdate();
+    delwin(line);
+}
+
+// A terminal that has gone answers every poll at once: taken for no key, it
+// would keep the viewer's loop turning at full speed.
 int viewer_key(int timeout_ms) {
     pollfd waiting{STDIN_FILENO, POLLIN, 0};
-    if (poll(&waiting, 1, timeout_ms) <= 0 || (waiting.revents & POLLIN) == 0) return -1;
+    int ready = poll(&waiting, 1, timeout_ms);
+    if (ready < 0) return errno == EINTR ? NO_VIEWER_KEY : VIEWER_GONE;
+    if (ready == 0) return NO_VIEWER_KEY;
+    if ((waiting.revents & POLLIN) == 0) return VIEWER_GONE;
     unsigned char key = 0;
-    return read(STDIN_FILENO, &key, 1) == 1 ? key : -1;
+    ssize_t got = read(STDIN_FILENO, &key, 1);
+    if (got == 1) return key;
+    return got < 0 && (errno == EINTR || errno == EAGAIN) ? NO_VIEWER_KEY : VIEWER_GONE;
 }

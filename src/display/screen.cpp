@@ -41,6 +41,9 @@ constexpr int NOTICE_WIDTH = 60;
 // (see settle_curses_output).
 int output_fd = STDOUT_FILENO;
 bool output_settled = false;
+// The game's window the terminal shows, as far as the game last refreshed
+// one, for a line drawn over it to be put back.
+window_id window_shown = window_id::main;
 
 WINDOW* win(window_id w) { return w == window_id::overlay && overlay_win != nullptr ? overlay_win : stdscr; }
 
@@ -150,7 +153,16 @@ void clear_line(int row, window_id w) {
 }
 
 void clear_window(window_id w) { wclear(win(w)); }
-void refresh_window(window_id w) { show_window(win(w)); }
+void refresh_window(window_id w) {
+    window_shown = w;
+    show_window(win(w));
+}
+
+void repaint_line(int row) {
+    WINDOW* window = win(window_shown);
+    touchline(window, row, 1);
+    wrefresh(window);
+}
 void touch_window(window_id w) { touchwin(win(w)); }
 
 void redraw_whole_screen() {
@@ -214,7 +226,9 @@ int read_raw_key(window_id w) {
 
 void refresh_as_a_read_would(window_id w) {
     WINDOW* window = win(w);
-    if (is_wintouched(window) || (window->_flags & _HASMOVED) != 0) wrefresh(window);
+    if (!is_wintouched(window) && (window->_flags & _HASMOVED) == 0) return;
+    window_shown = w;
+    wrefresh(window);
 }
 
 void on_input_exhausted(void (*handler)()) { input_exhausted = handler; }
@@ -419,6 +433,7 @@ bool pause_while_too_small(int height, int width) {
 
 // Whatever the terminal did to the old picture, it is painted again.
 void repaint(window_id w) {
+    window_shown = w;
     clearok(curscr, TRUE);
     touchwin(win(w));
     show_window(win(w));

@@ -33,6 +33,9 @@ void clear_to_line_end(window_id w = window_id::main);
 void clear_line(int row, window_id w = window_id::main);
 void clear_window(window_id w = window_id::main);
 void refresh_window(window_id w = window_id::main);
+// Paints a line again from the game's window last refreshed, over whatever
+// was drawn on the terminal there since.
+void repaint_line(int row);
 // Marks every line of the window changed, for a full repaint.
 void touch_window(window_id w = window_id::main);
 // Clears the physical screen at the next refresh and paints everything again.

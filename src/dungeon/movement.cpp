@@ -86,6 +86,10 @@ void move_player_to(map_pos target, uint8_t target_flags) {
     // Stepping out of a doorway into the passage.
     if ((target_flags & PLACE_CORRIDOR) && map_char(game.previous_pos) == '+') leave_room(target);
     p = target;
+    // Drawn where he stands at once: until the next view update, a message's
+    // refresh (or a save taken while it waits for a stopped terminal) would
+    // show the player nowhere.
+    put_char(p.y, p.x, '@');
 }
 
 enum class step_result { moved, blocked, done };

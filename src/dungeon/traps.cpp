@@ -62,6 +62,7 @@ void shoot_arrow() {
     if (trap_hits(-1)) {
         lose_hit_points(roll(1, 6));
         if (game.player.creature.stats.hit_points < 1) {
+            game_lost();
             show_message("an arrow killed you");
             end_game('a');
         }
@@ -105,6 +106,7 @@ void shoot_dart() {
     }
     lose_hit_points(roll(1, 4));
     if (game.player.creature.stats.hit_points < 1) {
+        game_lost();
         show_message("a poisoned dart killed you");
         end_game('d');
     }

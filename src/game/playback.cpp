@@ -10,6 +10,7 @@
 #include "game/startup.h"
 #include "items/item_generation.h"
 #include "persistence/save_game.h"
+#include "platform/hosted_mode.h"
 #include "platform/input_points.h"
 #include "platform/playback_switch.h"
 #include "platform/signals.h"
@@ -26,6 +27,8 @@ struct playback_state {
     uint64_t elapsed_ms = 0;
     // Checks for an interrupt between turns since the last record taken.
     int32_t checks = 0;
+    // The hosted mode before the playback, which takes its recording's.
+    bool hosted_before = false;
     bool have_next = false;
     input_record next;
 };
@@ -53,10 +56,9 @@ bool peek(bool may_wait) {
 }
 
 // The recording has nothing more where the game takes an input: a game that
-// was killed ends so; a line cut in two is damage.
+// was killed ends so, and one whose disk filled ends inside a line.
 [[noreturn]] void recording_ends() {
-    if (!playing.reader->at_line_end()) damaged("the recording is cut short");
-    throw playback_stop{false, "the recording ends"};
+    throw playback_stop{false, "the recording ends", false, !playing.reader->at_line_end()};
 }
 
 void take_next() {
@@ -128,6 +130,7 @@ int64_t supply(input_point point, int value) {
         case input_point::save_written: return expected_record(record_kind::save_written);
         case input_point::options_written: return expected_record(record_kind::options_written);
         case input_point::password_checked: return expected_record(record_kind::password_checked);
+        case input_point::name_checked: return expected_record(record_kind::name_checked);
         case input_point::clock:
             return playing.header.start_time + static_cast<int64_t>(playing.elapsed_ms / 1000);
         case input_point::interrupt:
@@ -146,6 +149,8 @@ void begin_playback(recording_reader& reader, const recording_header& header, co
     playing.header = header;
     playing.hooks = hooks;
     playing.stop_after_keys = stop_after_keys;
+    playing.hosted_before = hosted_mode();
+    set_hosted_mode(header.hosted);
     set_playback_running(true);
     forget_pending_interrupt();
     supply_input(supply);
@@ -154,18 +159,19 @@ void begin_playback(recording_reader& reader, const recording_header& header, co
 void end_playback() {
     supply_input(nullptr);
     set_playback_running(false);
+    if (playing.reader != nullptr) set_hosted_mode(playing.hosted_before);
     playing = playback_state{};
 }
 
 int playback_keys_played() { return playing.keys_played; }
 uint64_t playback_elapsed_ms() { return playing.elapsed_ms; }
 
-void check_nothing_left_to_play() {
+bool check_nothing_left_to_play() {
     while (peek(false)) {
         if (playing.next.kind == record_kind::key) damaged("the game has ended, but the recording goes on");
         playing.have_next = false;
     }
-    if (!playing.reader->at_line_end()) damaged("the recording is cut short");
+    return !playing.reader->at_line_end();
 }
 
 void take_recorded_options() {
@@ -187,7 +193,7 @@ playback_stop play_recording_through(recording_reader& reader, const recording_h
         try {
             play_recorded_game(header);
         } catch (const process_ending&) {
-            check_nothing_left_to_play();
+            return playback_stop{false, "", false, check_nothing_left_to_play()};
         }
     } catch (const playback_stop& stop) {
         return stop;

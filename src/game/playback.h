@@ -16,6 +16,9 @@ struct playback_stop {
     std::string reason;
     // The one watching pressed Ctrl-C (never a recorded interrupt).
     bool interrupted = false;
+    // The recording ends inside a line, as a full disk leaves it: every
+    // whole line was played.
+    bool cut = false;
 };
 
 struct playback_hooks {
@@ -37,8 +40,9 @@ void end_playback();
 int playback_keys_played();
 uint64_t playback_elapsed_ms();
 // After the game has ended: throws playback_stop when keys are left that the
-// game never took (other records after its end are the ending's own).
-void check_nothing_left_to_play();
+// game never took (other records after its end are the ending's own). True
+// when the recording ends inside a line.
+bool check_nothing_left_to_play();
 // The options the recording holds, put in force where the game settles its
 // options before play.
 void take_recorded_options();

@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <chrono>
 #include <cerrno>
 #include <cstdio>
@@ -24,7 +26,7 @@
 
 namespace {
 
-constexpr const char* USAGE = "usage: grolt --replay FILE [--follow] [--screen [N]] [--asciicast OUT]";
+constexpr const char* USAGE = "usage: grolt --replay FILE [--follow] [--screen [N]] [--asciicast OUT [--force]]";
 // How often a followed recording is looked at, and the viewer's keys.
 constexpr int POLL_MS = 40;
 constexpr double FASTEST = 64.0;
@@ -35,13 +37,26 @@ struct replay_request {
     const char* path = nullptr;
     bool follow = false;
     bool screen = false;
+    // The key whose screen is printed: -1 for the last, and any number
+    // beyond what a key count can reach stays beyond every recording.
     int screen_after = -1;
+    bool screen_after_beyond = false;
     const char* asciicast = nullptr;
+    bool force = false;
 };
 
 struct viewer_state {
     double speed = 1.0;
     bool paused = false;
+    bool ended = false;
+    // Where the viewer's line goes: below the game's screen when the
+    // terminal has a line to spare, else over the game's message line, and
+    // there only while the playback stands still. -1 in no terminal.
+    int line_row = -1;
+    int line_width = 0;
+    bool over_messages = false;
+    // What the viewer's line shows now (empty: none).
+    std::string shown;
 };
 
 std::string shown_path;
@@ -75,6 +90,15 @@ bool all_digits(const char* text) {
     return true;
 }
 
+void take_screen_number(const char* digits, replay_request& request) {
+    int number = 0;
+    const char* end = digits + std::strlen(digits);
+    if (std::from_chars(digits, end, number).ec == std::errc{})
+        request.screen_after = number;
+    else
+        request.screen_after_beyond = true;
+}
+
 replay_request parse_request(int argc, char** argv) {
     if (argc < 3) usage();
     replay_request request;
@@ -84,15 +108,18 @@ replay_request parse_request(int argc, char** argv) {
             request.follow = true;
         } else if (std::strcmp(argv[i], "--screen") == 0) {
             request.screen = true;
-            if (i + 1 < argc && all_digits(argv[i + 1])) request.screen_after = std::atoi(argv[++i]);
+            if (i + 1 < argc && all_digits(argv[i + 1])) take_screen_number(argv[++i], request);
         } else if (std::strcmp(argv[i], "--asciicast") == 0 && i + 1 < argc) {
             request.asciicast = argv[++i];
+        } else if (std::strcmp(argv[i], "--force") == 0) {
+            request.force = true;
         } else {
             usage();
         }
     }
     // A followed recording is watched: it has no end to check or convert.
     if (request.follow && (request.screen || request.asciicast != nullptr)) usage();
+    if (request.force && request.asciicast == nullptr) usage();
     return request;
 }
 
@@ -111,7 +138,8 @@ bool read_available(recording_reader& reader) {
 }
 
 // Reads the whole recording through once, so that a damaged one is refused
-// before anything is shown or written.
+// before anything is shown or written; one cut inside its last line (a full
+// disk) plays up to there.
 void check_every_record(const std::string& bytes) {
     recording_reader check;
     check.add_bytes(bytes.data(), bytes.size());
@@ -123,10 +151,41 @@ void check_every_record(const std::string& bytes) {
         if (result == read_result::damaged) refuse(check.reason());
         if (result == read_result::needs_more) break;
     }
-    if (!check.at_line_end()) refuse("key " + std::to_string(check.keys_read() + 1) + ": the recording is cut short");
 }
 
 bool viewer_left = false;
+// What is said of a recording that the playback found cut inside a line.
+std::string early_end;
+
+void tell_early_end() {
+    if (!early_end.empty()) std::fprintf(stderr, "grolt: %s: %s\n", shown_path.c_str(), early_end.c_str());
+}
+
+std::string speed_text() {
+    if (viewer.speed >= 1) return "x" + std::to_string(static_cast<int>(viewer.speed));
+    return "x1/" + std::to_string(static_cast<int>(1 / viewer.speed));
+}
+
+std::string viewer_line_text() {
+    if (viewer.ended) return "the recording has ended: q leaves";
+    if (viewer.paused) return "paused at speed " + speed_text() + ": space goes on, . steps one key, q leaves";
+    if (viewer.over_messages) return "";
+    return "speed " + speed_text() + ": + faster, - slower, space pauses, . steps, q leaves";
+}
+
+// Brings the viewer's line up to date. Over the message line it is drawn
+// again at every look, as the game (a step, a repaint) may have drawn over
+// it; curses sends nothing when the terminal shows it still.
+void show_viewer_state() {
+    if (viewer.line_row < 0) return;
+    std::string text = viewer_line_text();
+    if (text == viewer.shown && (text.empty() || !viewer.over_messages)) return;
+    if (text.empty())
+        repaint_line(viewer.line_row);
+    else
+        show_viewer_line(viewer.line_row, viewer.line_width, text);
+    viewer.shown = text;
+}
 
 [[noreturn]] void leave_playback() {
     viewer_left = true;
@@ -151,22 +210,19 @@ bool obey_viewer(int key) {
 // suspend, a size change, Ctrl-C to leave) seen to.
 bool viewer_wait(int milliseconds) {
     int key = viewer_key(milliseconds);
-    if (interrupt_pending()) leave_playback();
+    if (interrupt_pending() || key == VIEWER_GONE) leave_playback();
     suspend_on_request(window_id::main);
     fit_screen_to_terminal(window_id::main);
-    return key >= 0 && obey_viewer(key);
+    bool next_now = key >= 0 && obey_viewer(key);
+    show_viewer_state();
+    return next_now;
 }
 
 using steady = std::chrono::steady_clock;
 
-// The time spent waiting for a followed game to go on counts towards the
-// delay of the input that then came: a game watched live is not delayed.
-double waited_for_game_ms = 0;
-
 void wait_at_pace(uint32_t delay_ms, uint64_t) {
-    auto start = steady::now() - std::chrono::duration_cast<steady::duration>(
-                                     std::chrono::duration<double, std::milli>(waited_for_game_ms));
-    waited_for_game_ms = 0;
+    auto start = steady::now();
+    show_viewer_state();
     for (;;) {
         if (viewer.paused) {
             if (viewer_wait(POLL_MS)) return;
@@ -180,11 +236,18 @@ void wait_at_pace(uint32_t delay_ms, uint64_t) {
     }
 }
 
+// A followed game's lines are written as its inputs come, their delays
+// already spent: what is there plays at once, and each new line as it
+// arrives. The viewer's pause still holds it.
+void keep_up(uint32_t, uint64_t) {
+    while (viewer.paused && !viewer_wait(POLL_MS)) {
+    }
+    viewer_wait(0);
+}
+
 // A followed recording waits for its game to go on.
 bool wait_for_more(recording_reader& reader) {
-    auto start = steady::now();
     while (!read_available(reader)) viewer_wait(POLL_MS);
-    waited_for_game_ms += std::chrono::duration<double, std::milli>(steady::now() - start).count();
     return true;
 }
 
@@ -212,6 +275,8 @@ std::string play_through(recording_reader& reader, const recording_header& heade
     playback_stop stop = play_recording_through(reader, header, hooks, stop_after);
     catch_process_endings(false);
     viewer_left = viewer_left || stop.interrupted;
+    if (stop.cut)
+        early_end = "key " + std::to_string(playback_keys_played() + 1) + ": the recording ends early, inside a line";
     return stop.damaged ? stop.reason : "";
 }
 
@@ -241,15 +306,24 @@ private:
     int saved_;
 };
 
+// An asciicast goes to a file that is not there yet, unless the viewer
+// asked to write over it; never over the recording being played.
+void check_cast_target(const replay_request& request) {
+    struct stat target {};
+    if (lstat(request.asciicast, &target) != 0) return;
+    struct stat played {};
+    if (fstat(recording_fd, &played) == 0 && played.st_dev == target.st_dev && played.st_ino == target.st_ino)
+        refuse(printable(request.asciicast) + " is the recording itself");
+    if (!request.force) refuse(printable(request.asciicast) + " exists (--force writes over it)");
+}
+
 [[noreturn]] void replay_headless(const replay_request& request, recording_reader& reader,
                                   const recording_header& header) {
-    std::string temporary;
     playback_hooks hooks;
     if (request.asciicast != nullptr) {
+        check_cast_target(request);
         capture_fd = memfd_create("grolt-asciicast", MFD_CLOEXEC);
-        temporary = std::string(request.asciicast) + ".partial";
-        unlink(temporary.c_str());
-        if (capture_fd < 0 || !cast.open(temporary.c_str(), header.cols, header.lines, header.start_time))
+        if (capture_fd < 0 || !cast.open(request.asciicast, header.cols, header.lines, header.start_time))
             refuse(printable(request.asciicast) + ": " + std::strerror(errno));
         hooks.before_input = capture_before_input;
     }
@@ -261,22 +335,26 @@ private:
         if (fault.empty()) fault = play_through(reader, header, hooks, request.screen_after);
         if (fault.empty() && viewer_left)
             fault = "key " + std::to_string(playback_keys_played()) + ": the playback was interrupted";
-        if (fault.empty() && request.screen_after > playback_keys_played())
+        if (fault.empty() && (request.screen_after_beyond || request.screen_after > playback_keys_played()))
             fault = "the recording holds only " + std::to_string(playback_keys_played()) + " keys";
-        if (request.asciicast != nullptr) capture_output(playback_elapsed_ms());
+        const uint64_t last_ms = playback_elapsed_ms();
+        if (request.asciicast != nullptr) capture_output(last_ms);
         for (int row = 0; fault.empty() && row < header.lines; ++row) screen += shown_line(row) + "\n";
         end_playback();
+        // The cast ends as the game leaves its terminal: off the alternate
+        // screen, with the keypad's mode off.
         close_headless_screen();
+        if (request.asciicast != nullptr) capture_output(last_ms);
     }
     if (request.asciicast != nullptr) {
-        bool written = cast.close();
-        if (fault.empty() && !written) fault = printable(request.asciicast) + ": " + std::strerror(errno);
-        if (fault.empty() && rename(temporary.c_str(), request.asciicast) != 0)
+        if (!fault.empty())
+            cast.discard();
+        else if (!cast.finish(request.asciicast, request.force))
             fault = printable(request.asciicast) + ": " + std::strerror(errno);
-        if (!fault.empty()) unlink(temporary.c_str());
     }
     if (!fault.empty()) refuse(fault);
     if (request.screen) std::fputs(screen.c_str(), stdout);
+    tell_early_end();
     end_process(0);
 }
 
@@ -291,14 +369,19 @@ private:
                std::to_string(header.lines) + " lines; this terminal has " + std::to_string(terminal_cols()) +
                " and " + std::to_string(terminal_lines()));
     }
+    viewer.over_messages = terminal_lines() == header.lines;
+    viewer.line_row = viewer.over_messages ? 0 : header.lines;
+    viewer.line_width = header.cols;
     playback_hooks hooks;
-    hooks.before_input = wait_at_pace;
+    hooks.before_input = request.follow ? keep_up : wait_at_pace;
     if (request.follow) hooks.more_bytes = wait_for_more;
     std::string fault = play_through(reader, header, hooks, -1);
     // The last screen stays until the viewer leaves.
     try {
         if (fault.empty() && !viewer_left) {
             refresh_window();
+            viewer.ended = true;
+            show_viewer_state();
             for (;;) viewer_wait(POLL_MS);
         }
     } catch (const playback_stop&) {
@@ -306,6 +389,7 @@ private:
     end_playback();
     end_curses();
     if (!fault.empty()) refuse(fault);
+    tell_early_end();
     end_process(0);
 }
 

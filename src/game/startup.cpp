@@ -26,6 +26,7 @@
 #include "game/command_loop.h"
 #include "game/playback.h"
 #include "game/replay_command.h"
+#include "game/score_list_command.h"
 #include "game/timer_routines.h"
 #include "items/item_generation.h"
 #include "monsters/pursuit.h"
@@ -36,6 +37,7 @@
 #include "persistence/save_game.h"
 #include "persistence/scramble.h"
 #include "persistence/score_list.h"
+#include "platform/hosted_mode.h"
 #include "platform/platform_services.h"
 #include "platform/playback_switch.h"
 #include "platform/signals.h"
@@ -118,6 +120,12 @@ void start_game(int argc, char** argv) {
     connect_hooks();
     if (argc >= 2 && std::strcmp(argv[1], "--replay") == 0) replay_command(argc, argv);
     if (argc == 2) answer_information_request(argv[1]);
+    answer_score_list_request(argc, argv);
+    if (const char* refusal = settle_hosted_mode()) {
+        std::fprintf(stderr, "grolt: %s\n", refusal);
+        end_process(1);
+    }
+    if (hosted_mode()) ignore_stop_signals();
     game.player_name[0] = '\0';
     settle_scramble_key();
     std::snprintf(options_file_path, sizeof options_file_path, "%s/%s", options_file_folder(), OPTIONS_FILE_NAME);
@@ -132,8 +140,9 @@ void start_game(int argc, char** argv) {
     on_lost_keyboard(emergency_save);
 
     // A lone empty argument asks too: a wrong password then leaves it to be
-    // taken as the name of a save file.
-    if (argc >= 2 && argv[1][0] == '\0') {
+    // taken as the name of a save file. A hosted game asks nothing and goes
+    // on as after a wrong password.
+    if (argc >= 2 && argv[1][0] == '\0' && !hosted_mode()) {
         const char* typed = read_password("Wizard's password: ");
         if (typed != nullptr && wizard_password_matches(typed)) {
             game.player.creature.flags |= CR_DETECTS_MONSTERS;
@@ -158,7 +167,9 @@ void start_game(int argc, char** argv) {
         end_process(0);
     }
     if (argc == 2) {
-        if (restore_game(std::strcmp(argv[1], "-r") == 0 ? save_file_path : argv[1])) resume_restored_game();
+        const char* path = std::strcmp(argv[1], "-r") == 0 ? save_file_path : argv[1];
+        refuse_restore_outside_folder(path);
+        if (restore_game(path)) resume_restored_game();
         end_curses();
         end_process(1);
     }
@@ -202,6 +213,16 @@ void set_up_terminal() {
     set_cbreak_noecho();
     create_overlay_window();
     enable_keypad();
+}
+
+void refuse_restore_outside_folder(const char* path) {
+    if (!hosted_mode()) return;
+    const char* refusal = name_verdict_rows[static_cast<std::size_t>(live_name_verdict(path))].refusal;
+    if (refusal == nullptr) return;
+    char shown[SAVE_PATH_SIZE];
+    copy_printable_text(shown, path, sizeof shown);
+    std::fprintf(stderr, "grolt: %s: %s\n", shown, refusal);
+    end_process(1);
 }
 
 void settle_home_folder() {

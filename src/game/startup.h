@@ -20,6 +20,9 @@ void quit_game(int signal_number);
 void start_standing_timers();
 // Caps the screen, attaches the game's signal handlers and sets the input modes.
 void set_up_terminal();
+// A hosted game restores only a file of the player's folder: another ends
+// the program with the reason and status 1.
+void refuse_restore_outside_folder(const char* path);
 // Takes the user's folder from the platform and puts the save file in it.
 void settle_home_folder();
 // The SEED variable's number: leading blanks and a sign allowed, 0 when no

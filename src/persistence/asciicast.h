@@ -12,13 +12,22 @@ std::string json_string(const std::string& bytes);
 
 class asciicast_writer {
 public:
-    // Starts the file at `path` (made anew); false with errno set on failure.
-    bool open(const char* path, int width, int height, int64_t timestamp);
+    // Starts the cast in a new file of its own beside `out` (OUT.partial,
+    // else OUT-2.partial and on), so that no file of anyone else's is
+    // touched; false with errno set on failure.
+    bool open(const std::string& out, int width, int height, int64_t timestamp);
     void add_output(double seconds, const std::string& bytes);
-    // False when any write failed.
-    bool close();
+    // Ends the file and gives it the name `out`, taking the place of a file
+    // of that name only when `replace`. False with errno set when a write
+    // failed or the name is taken; the file is then removed.
+    bool finish(const std::string& out, bool replace);
+    // Removes the unfinished file.
+    void discard();
 
 private:
+    bool close();
+
     std::FILE* file_ = nullptr;
-    bool failed_ = false;
+    std::string partial_;
+    int error_ = 0;
 };

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -21,6 +22,13 @@ std::string formatted(const char* format, auto... values) {
     return line;
 }
 
+// Each name and message keeps to its line, so that a program reading the
+// record's "Key: value" lines finds every key where it belongs.
+std::string one_line(std::string text) {
+    std::replace(text.begin(), text.end(), '\n', '?');
+    return text;
+}
+
 std::string how_it_ended(int ending, char cause) {
     if (ending == ENDING_KILLED) return std::string("killed by ") + kill_name(cause, true);
     return ending == ENDING_WINNER ? "won" : "quit";
@@ -33,7 +41,7 @@ int32_t armour_class_shown() {
 
 std::string player_section(int ending, char cause, int32_t score) {
     const combat_stats& stats = game.player.creature.stats;
-    std::string text = std::string("Name: ") + game.player_name + "\n";
+    std::string text = "Name: " + one_line(game.player_name) + "\n";
     text += formatted("Dungeon: %d\n", game.dungeon_number);
     text += "Ended: " + how_it_ended(ending, cause) + "\n";
     text += formatted("Depth: %d (deepest %d)\n", game.depth, game.max_depth);
@@ -52,7 +60,7 @@ std::string pack_section() {
     std::string text = "\nPack\n";
     char letter = 'a';
     for (entity* item = game.player.creature.carried; item != nullptr; item = item->next, ++letter)
-        text += std::string(1, letter) + ") " + true_item_name(item) + "\n";
+        text += std::string(1, letter) + ") " + one_line(true_item_name(item)) + "\n";
     if (letter == 'a') text += "Nothing\n";
     return text;
 }
@@ -67,7 +75,7 @@ std::string discoveries_section() {
             scratch.item.item_class = item_class;
             scratch.item.kind = static_cast<int8_t>(kind);
             scratch.item.quantity = 1;
-            text += std::string(item_name(&scratch, false)) + "\n";
+            text += one_line(item_name(&scratch, false)) + "\n";
             any = true;
         }
     }
@@ -80,7 +88,7 @@ std::string messages_section() {
     int first = history_size() > RECORDED_MESSAGES ? history_size() - RECORDED_MESSAGES : 0;
     for (int i = first; i < history_size(); ++i) {
         history_entry entry = history_at(i);
-        text += entry.text;
+        text += one_line(entry.text);
         if (entry.count > 1) text += formatted(" (x%d)", entry.count);
         text += "\n";
     }

@@ -166,10 +166,10 @@ void quit_ending() {
 }
 
 void winner() {
-    // An interrupt here would throw the win away, so it waits until the
-    // score is posted; nor may a hang-up save a game already won.
-    set_interrupt_mode(interrupt_mode::ignored);
+    // No hang-up may save a game already won, nor an interrupt throw the
+    // win away: the interrupt waits until the score is posted.
     begin_ending();
+    set_interrupt_mode(interrupt_mode::ignored);
     keep_last_view();
     draw_winner_banner();
     put_text(screen_lines() - 1, 0, "--Press space to continue--");

@@ -16,6 +16,7 @@
 #include "display/prompts.h"
 #include "display/screen.h"
 #include "persistence/scramble.h"
+#include "platform/hosted_mode.h"
 #include "platform/input_points.h"
 #include "platform/playback_switch.h"
 
@@ -115,8 +116,42 @@ bool read_field(int fd, void* target, std::size_t size) {
     return true;
 }
 
+// The options screen's own line for a refused file name, under the options.
+constexpr int REFUSAL_ROW = OPTION_COUNT + 1;
+
+// A hosted player's "file" keeps only a name of the player's folder: a new
+// value that is refused goes back to the one before, and is asked again.
+int edit_save_file(text_field field) {
+    const int row = cursor_row(window_id::overlay);
+    const int col = cursor_col(window_id::overlay);
+    char before[SAVE_PATH_SIZE];
+    copy_text(before, field.text, sizeof before);
+    bool refused = false;
+    for (;;) {
+        int result = get_text(field.text, window_id::overlay);
+        const char* refusal = std::strcmp(field.text, before) == 0 ? nullptr : refusal_of_typed_name(field.text);
+        if (refusal == nullptr) {
+            if (refused) {
+                const int next_row = cursor_row(window_id::overlay);
+                clear_line(REFUSAL_ROW, window_id::overlay);
+                move_cursor(next_row, 0, window_id::overlay);
+            }
+            return result;
+        }
+        copy_text(field.text, before, field.size);
+        put_text(REFUSAL_ROW, 0, refusal, window_id::overlay);
+        clear_to_line_end(window_id::overlay);
+        refused = true;
+        move_cursor(row, col, window_id::overlay);
+        add_text(before, window_id::overlay);
+        clear_to_line_end(window_id::overlay);
+        move_cursor(row, col, window_id::overlay);
+    }
+}
+
 int edit_text(int index) {
     text_field field = text_value(index);
+    if (index == OPT_FILE) return edit_save_file(field);
     return get_text(field.text, window_id::overlay);
 }
 

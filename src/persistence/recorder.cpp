@@ -1,5 +1,6 @@
 #include "persistence/recorder.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +15,7 @@
 #include "display/message_line.h"
 #include "display/screen.h"
 #include "persistence/save_game.h"
+#include "platform/hosted_mode.h"
 #include "platform/input_points.h"
 #include "platform/platform_services.h"
 #include "platform/playback_switch.h"
@@ -44,8 +46,31 @@ uint32_t milliseconds_since_last_input() {
     return static_cast<uint32_t>(gap < 0 ? 0 : gap > LONGEST_DELAY_MS ? LONGEST_DELAY_MS : gap);
 }
 
+// The bytes of whole lines in the file.
+off_t recorded_size = 0;
+
+// Lines go in whole or not at all: what a full disk let through of one is
+// taken back, so the recording ends on its last whole line.
 bool write_text(const std::string& text) {
-    return write_all(recording_fd, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    if (write_all(recording_fd, reinterpret_cast<const uint8_t*>(text.data()), text.size())) {
+        recorded_size += static_cast<off_t>(text.size());
+        return true;
+    }
+    const int error = errno;
+    // Should even this fail, a playback stops at the cut line by itself.
+    [[maybe_unused]] const int taken_back = ftruncate(recording_fd, recorded_size);
+    errno = error;
+    return false;
+}
+
+// A recording whose file or folder was removed would go on into a file no
+// one can reach; one look at the open file tells.
+bool file_still_there() {
+    struct stat status {};
+    if (fstat(recording_fd, &status) != 0) return false;
+    if (status.st_nlink > 0) return true;
+    errno = ENOENT;
+    return false;
 }
 
 // Inputs taken before the recording's file is made (while the first level
@@ -64,7 +89,7 @@ void write_record(record_kind kind, int value) {
         early_records += record_line(record);
         return;
     }
-    if (write_text(record_line(record))) return;
+    if (file_still_there() && write_text(record_line(record))) return;
     failure_errno = errno;
     failure_to_tell = true;
     stop_recording();
@@ -103,6 +128,7 @@ void hear_input(input_point point, int value) {
         case input_point::file_found: write_record(record_kind::file_found, value); break;
         case input_point::save_written: write_record(record_kind::save_written, value); break;
         case input_point::options_written: write_record(record_kind::options_written, value); break;
+        case input_point::name_checked: write_record(record_kind::name_checked, value); break;
         case input_point::clock: break;
     }
 }
@@ -143,6 +169,7 @@ recording_header header_of_game(bool restored) {
     header.home_folder = home_folder_path();
     header.switches = {game.terse, game.flush, game.jump, game.step, game.askme, game.passgo};
     header.wizard = game.wizard_mode;
+    header.hosted = hosted_mode();
     header.scored = !game.score_disabled;
     header.start_time = static_cast<int64_t>(std::time(nullptr));
     header.restored = restored;
@@ -169,6 +196,7 @@ namespace {
 // Records into the new file open at `fd`.
 bool record_to_descriptor(int fd, const recording_header& header) {
     recording_fd = fd;
+    recorded_size = 0;
     if (recording_fd < 0) return false;
     if (!write_text(header_text(header) + early_records)) {
         int error = errno;

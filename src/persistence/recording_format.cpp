@@ -5,8 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <string_view>
 
 #include "core/game_state.h"
+#include "platform/hosted_mode.h"
 #include "platform/input_points.h"
 
 namespace {
@@ -22,11 +25,11 @@ constexpr int32_t LARGEST_COLS = 80;
 
 // The labels of the header's lines after the first, in their order.
 enum header_field : uint8_t {
-    H_VERSION, H_DUNGEON, H_SCREEN, H_NAME, H_FRUIT, H_FILE, H_HOME, H_OPTIONS, H_WIZARD, H_SCORED, H_START,
-    H_RESTORED, H_KEYS, HEADER_LINE_COUNT
+    H_VERSION, H_DUNGEON, H_SCREEN, H_NAME, H_FRUIT, H_FILE, H_HOME, H_OPTIONS, H_WIZARD, H_HOSTED, H_SCORED,
+    H_START, H_RESTORED, H_KEYS, HEADER_LINE_COUNT
 };
-constexpr const char* header_labels[] = {"version", "dungeon", "screen", "name",   "fruit",    "file", "home",
-                                         "options", "wizard",  "scored", "start", "restored", "keys"};
+constexpr const char* header_labels[] = {"version", "dungeon", "screen", "name",  "fruit",    "file", "home",
+                                         "options", "wizard",  "hosted", "scored", "start", "restored", "keys"};
 static_assert(std::size(header_labels) == HEADER_LINE_COUNT);
 
 // Texts are kept printable: a byte outside the printable range, and the
@@ -93,14 +96,25 @@ bool whole_number(const char*& at, int64_t low, int64_t high, int64_t& value) {
     return true;
 }
 
-// Numbers separated by single spaces, and nothing after them.
+// Numbers separated by single spaces, and nothing after them: a NUL byte
+// is something after them, not the line's end.
 bool numbers_of(const std::string& text, int64_t* values, int count, int64_t low, int64_t high) {
     const char* at = text.c_str();
     for (int i = 0; i < count; ++i) {
         if (i > 0 && *at++ != ' ') return false;
         if (!whole_number(at, low, high, values[i])) return false;
     }
-    return *at == '\0';
+    return at == text.c_str() + text.size();
+}
+
+// What follows the last whole line: the beginning of a record's line, as a
+// game still writing it or a full disk that cut it leaves it, or nothing.
+bool could_begin_a_record(std::string_view part) {
+    if (part.empty()) return true;
+    const bool known = std::any_of(std::begin(record_rows), std::end(record_rows),
+                                   [&](const record_row& row) { return row.letter == part[0]; });
+    if (!known || (part.size() > 1 && part[1] != ' ')) return false;
+    return part.find_first_not_of("0123456789- ", 1) == std::string_view::npos;
 }
 
 bool switch_value(const std::string& text, bool& value) {
@@ -120,6 +134,8 @@ bool values_in_range(const input_record& record) {
         case record_kind::file_found: return record.value == 0 || record.value == 1;
         case record_kind::save_written: return record.value >= 0 && record.value <= LARGEST_ERRNO;
         case record_kind::options_written: return record.value >= OPTIONS_UNOPENED && record.value <= OPTIONS_FAILED;
+        case record_kind::name_checked:
+            return record.value >= 0 && record.value < static_cast<int32_t>(std::size(name_verdict_rows));
         case record_kind::pause:
         case record_kind::shell_return: return true;
     }
@@ -142,8 +158,11 @@ std::string header_text(const recording_header& header) {
     text += "home " + escaped(header.home_folder) + "\n";
     text += "options";
     for (bool on : header.switches) text += on ? " 1" : " 0";
-    std::snprintf(line, sizeof line, "\nwizard %d\nscored %d\nstart %lld\nrestored %zu\n", header.wizard ? 1 : 0,
-                  header.scored ? 1 : 0, static_cast<long long>(header.start_time),
+    std::snprintf(line, sizeof line, "\nwizard %d\n", header.wizard ? 1 : 0);
+    text += line;
+    if (header.hosted) text += "hosted 1\n";
+    std::snprintf(line, sizeof line, "scored %d\nstart %lld\nrestored %zu\n", header.scored ? 1 : 0,
+                  static_cast<long long>(header.start_time),
                   header.restored ? header.save_copy.size() : std::size_t{0});
     text += line;
     if (header.restored) {
@@ -198,9 +217,18 @@ read_result recording_reader::read_header(recording_header& header) {
     std::size_t save_size = 0;
     for (int field = 0; field < H_KEYS; ++field) {
         const std::string label = header_labels[field];
-        if (!next_line(line)) return needs_more("the header's \"" + label + "\" line");
-        if (line.compare(0, label.size() + 1, label + " ") != 0)
+        const std::size_t line_start = position_;
+        // The line that may be missing is not the one a cut header lacks.
+        const std::string awaited = header_labels[field == H_HOSTED ? H_SCORED : field];
+        if (!next_line(line)) return needs_more("the header's \"" + awaited + "\" line");
+        if (line.compare(0, label.size() + 1, label + " ") != 0) {
+            // A game that was not hosted has no "hosted" line.
+            if (field == H_HOSTED) {
+                position_ = line_start;
+                continue;
+            }
             return damaged("the header's \"" + label + "\" line is missing");
+        }
         const std::string value = line.substr(label.size() + 1);
         int64_t numbers[RECORDING_SWITCH_COUNT] = {};
         bool sound = true;
@@ -230,6 +258,10 @@ read_result recording_reader::read_header(recording_header& header) {
                 for (int i = 0; i < RECORDING_SWITCH_COUNT; ++i) header.switches[i] = numbers[i] == 1;
                 break;
             case H_WIZARD: sound = switch_value(value, header.wizard); break;
+            case H_HOSTED:
+                header.hosted = value == "1";
+                sound = header.hosted;
+                break;
             case H_SCORED: sound = switch_value(value, header.scored); break;
             case H_START:
                 sound = numbers_of(value, numbers, 1, 0, INT64_MAX);
@@ -264,12 +296,15 @@ read_result recording_reader::read_header(recording_header& header) {
 read_result recording_reader::read_record(input_record& record) {
     std::size_t start = position_;
     std::string line;
-    if (!next_line(line)) return read_result::needs_more;
     const int position = keys_read_ + 1;
     auto fault = [&](const char* why) {
         position_ = start;
         return damaged("key " + std::to_string(position) + ": " + why);
     };
+    if (!next_line(line)) {
+        if (!could_begin_a_record(std::string_view(text_).substr(position_))) return fault("a damaged line");
+        return read_result::needs_more;
+    }
     if (line.size() < 3 || line[1] != ' ') return fault("a damaged line");
     const record_row* row = nullptr;
     for (const record_row& known : record_rows)

@@ -29,6 +29,8 @@ struct recording_header {
     // terse, flush, jump, step, askme, passgo.
     std::array<bool, RECORDING_SWITCH_COUNT> switches{};
     bool wizard = false;
+    // Only a hosted game's header has the line that says so.
+    bool hosted = false;
     bool scored = true;
     int64_t start_time = 0;
     bool restored = false;
@@ -45,6 +47,7 @@ enum class record_kind : uint8_t {
     save_written,
     options_written,
     password_checked,
+    name_checked,
 };
 
 struct record_row {
@@ -66,8 +69,9 @@ constexpr record_row record_rows[] = {
     {record_kind::save_written, 'w', 1, "a save's outcome"},
     {record_kind::options_written, 'o', 1, "an options file's outcome"},
     {record_kind::password_checked, 'c', 1, "a check of the wizard's password"},
+    {record_kind::name_checked, 'n', 1, "a check of a typed file name"},
 };
-static_assert(std::size(record_rows) == static_cast<std::size_t>(record_kind::password_checked) + 1);
+static_assert(std::size(record_rows) == static_cast<std::size_t>(record_kind::name_checked) + 1);
 
 const record_row& row_of(record_kind kind);
 
@@ -92,6 +96,8 @@ class recording_reader {
 public:
     void add_bytes(const char* data, std::size_t size) { text_.append(data, size); }
     read_result read_header(recording_header& header);
+    // More is needed at a line not yet whole, when what there is of it
+    // could begin a record; anything else after the last newline is damage.
     read_result read_record(input_record& record);
     // Whether the bytes end on a whole line (a cut recording does not).
     bool at_line_end() const { return position_ == text_.size(); }

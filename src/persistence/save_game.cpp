@@ -21,6 +21,7 @@
 #include "persistence/save_state.h"
 #include "persistence/saved_notice.h"
 #include "persistence/score_list.h"
+#include "platform/hosted_mode.h"
 #include "platform/input_points.h"
 #include "platform/platform_services.h"
 #include "platform/playback_switch.h"
@@ -242,6 +243,14 @@ bool save_command() {
             }
         }
         offer_current = true;
+        // A hosted player's name that leads out of the folder is refused as
+        // a file that cannot be made is, before anything looks there.
+        if (const char* refusal = refusal_of_typed_name(chosen)) {
+            msg_column = 0;
+            show_message("%s", refusal);
+            offer_current = false;
+            continue;
+        }
         if (outside_outcome(input_point::file_found, file_exists(chosen) ? 1 : 0) != 0) {
             int answer = ask_yes_no("File exists.  Do you wish to overwrite it?", "Please answer Y or N", false);
             if (answer == ESCAPE) {

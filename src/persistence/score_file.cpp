@@ -35,7 +35,7 @@ void encode_entry(const score_entry& entry, uint8_t* bytes) {
 
 // The line is parsed whole or not at all, so a damaged line cannot leave an
 // entry half changed.
-void decode_line(const uint8_t* bytes, score_entry& entry) {
+bool decode_line(const uint8_t* bytes, score_entry& entry) {
     char line[SCORE_LINE_SIZE + 1] = {};
     std::memcpy(line, bytes, SCORE_LINE_SIZE);
     scramble_bytes(reinterpret_cast<uint8_t*>(line), SCORE_LINE_SIZE);
@@ -44,12 +44,13 @@ void decode_line(const uint8_t* bytes, score_entry& entry) {
     short cause = 0;
     short points = 0;
     short depth = 0;
-    if (std::sscanf(line, "%d %d %hd %hd %hd", &ending, &user_id, &cause, &points, &depth) != 5) return;
+    if (std::sscanf(line, "%d %d %hd %hd %hd", &ending, &user_id, &cause, &points, &depth) != 5) return false;
     entry.ending = ending;
     entry.user_id = user_id;
     entry.cause = cause;
     entry.points = static_cast<uint16_t>(points);
     entry.depth_reached = depth;
+    return true;
 }
 
 void decode_name(const uint8_t* bytes, score_entry& entry) {
@@ -78,7 +79,7 @@ void refill_freed_entry(score_entry& entry) {
     entry.cause = static_cast<int16_t>(next_junk_value());
 }
 
-bool read_score_table(int fd, score_table& table) {
+bool read_score_table(int fd, score_table& table, int* lines_read) {
     uint8_t bytes[SCORE_FILE_SIZE];
     std::size_t have = 0;
     while (have < SCORE_FILE_SIZE) {
@@ -88,11 +89,13 @@ bool read_score_table(int fd, score_table& table) {
         if (got == 0) break;
         have += static_cast<std::size_t>(got);
     }
+    int lines = 0;
     for (int i = 0; i < SCORE_ENTRY_COUNT; ++i) {
         std::size_t start = static_cast<std::size_t>(i) * SCORE_ENTRY_SIZE;
         if (have >= start + SCORE_NAME_SIZE) decode_name(bytes + start, table[i]);
-        if (have >= start + SCORE_ENTRY_SIZE) decode_line(bytes + start + SCORE_NAME_SIZE, table[i]);
+        if (have >= start + SCORE_ENTRY_SIZE && decode_line(bytes + start + SCORE_NAME_SIZE, table[i])) ++lines;
     }
+    if (lines_read != nullptr) *lines_read = lines;
     return true;
 }
 

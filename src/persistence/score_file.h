@@ -24,8 +24,9 @@ void refill_freed_entry(score_entry& entry);
 
 // Reads the entries from the start of the file. A field cut short by the
 // file's end is not used, so the entry keeps what it had. False on a read
-// error.
-bool read_score_table(int fd, score_table& table);
+// error. `lines_read`, when given, receives how many entries had a text line
+// that could be read; a whole file written by the game has ten.
+bool read_score_table(int fd, score_table& table, int* lines_read = nullptr);
 // Writes all ten entries in one write from the start of the file; false
 // unless every byte went out.
 bool write_score_table(int fd, const score_table& table);

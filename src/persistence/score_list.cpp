@@ -10,6 +10,7 @@
 #include "core/game_state.h"
 #include "display/screen.h"
 #include "items/item_names.h"
+#include "persistence/score_entry_text.h"
 #include "persistence/score_folder.h"
 #include "persistence/score_lock.h"
 #include "persistence/score_notes.h"
@@ -37,23 +38,6 @@ constexpr kill_word kill_words[] = {
     {'d', "dart", true},
     {'s', "starvation", false},
 };
-
-constexpr const char* ending_words[] = {"killed", "quit", "A total winner"};
-static_assert(std::size(ending_words) == ENDING_WINNER + 1);
-
-const char* words_of_ending(int32_t ending) {
-    // A shared file may hold any number here.
-    return ending >= 0 && ending <= ENDING_WINNER ? ending_words[ending] : "ended";
-}
-
-// The texts of an entry come from a file anyone may write: they are shown
-// within their field and without the bytes that would steer the terminal.
-void print_field(const char* text, std::size_t size) {
-    for (std::size_t i = 0; i < size && text[i] != '\0'; ++i) {
-        unsigned char ch = static_cast<unsigned char>(text[i]);
-        std::putchar(ch >= 32 && ch <= 126 ? ch : '?');
-    }
-}
 
 void read_console_line() {
     std::fflush(stdout);
@@ -94,21 +78,17 @@ void print_list(score_table& table, listing_mode mode, std::vector<score_entry>*
     int rank = 1;
     for (int i = 0; i < SCORE_ENTRY_COUNT && table[i].points != 0;) {
         const score_entry& entry = table[i];
-        std::printf("%d\t%d\t", rank, entry.points);
-        print_field(entry.name, sizeof entry.name);
-        std::printf(": %s on level %d", words_of_ending(entry.ending), entry.depth_reached);
-        if (entry.ending == ENDING_KILLED) {
-            std::printf(" by ");
-            print_field(kill_name(entry.cause, true), NAME_SIZE);
-        }
+        // The texts of an entry come from a file anyone may write: they are
+        // shown within their field and without the bytes that would steer the
+        // terminal.
+        std::printf("%d\t%d\t%s: %s", rank, entry.points, shown_field(entry.name, sizeof entry.name).c_str(),
+                    result_text(entry).c_str());
         switch (mode) {
             case listing_mode::normal:
                 std::printf(".\n");
                 break;
             case listing_mode::names:
-                std::printf(" (");
-                print_field(user_name(entry.user_id), NAME_SIZE);
-                std::printf(")\n");
+                std::printf(" (%s)\n", shown_field(user_name(entry.user_id), NAME_SIZE).c_str());
                 break;
             case listing_mode::edit:
                 read_console_line();

@@ -20,6 +20,7 @@ enum class input_point : uint8_t {
     options_written,   // value: an options_outcome
     password_checked,  // value: 1 when the wizard's password was right
     secret_typing,     // value: 1 as a password's keys begin, 0 as they end
+    name_checked,      // value: the hosted mode's name_verdict on a typed file name
     clock,             // the supplier gives the time in seconds
 };
 

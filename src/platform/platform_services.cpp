@@ -1,5 +1,6 @@
 #include "platform/platform_services.h"
 
+#include "platform/hosted_mode.h"
 #include "platform/playback_switch.h"
 
 #include <fcntl.h>
@@ -73,7 +74,12 @@ std::string own_user_name() {
     return "nobody";
 }
 
+// A hosted game keeps its files in the player's folder, whatever the
+// variables say.
+const char* hosted_files_folder() { return hosted_folder()[0] != '\0' ? hosted_folder() : nullptr; }
+
 std::string home_folder() {
+    if (const char* players = hosted_files_folder()) return players;
     if (const char* home = std::getenv("HOME")) return home;
     return current_account().home;
 }
@@ -260,7 +266,8 @@ const char* home_folder_text() {
 
 const char* options_file_folder() {
     static char folder[OPTIONS_FOLDER_SIZE];
-    const char* chosen = non_empty_variable("APPDATA");
+    const char* chosen = hosted_files_folder();
+    if (chosen == nullptr) chosen = non_empty_variable("APPDATA");
     if (chosen == nullptr) chosen = non_empty_variable("XDG_CONFIG_HOME");
     const std::string text = chosen != nullptr ? std::string(chosen) : std::string(home_folder_text()) + ".config";
     copy_text(folder, text.c_str(), sizeof folder);

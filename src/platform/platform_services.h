@@ -12,12 +12,14 @@ int current_user_id();
 // characters.
 const char* user_name(int id);
 
-// HOME, else the account's home folder, else empty; at most 259 characters,
-// with "/" appended unless empty or already there.
+// The hosted player's folder, else HOME, else the account's home folder,
+// else empty; at most 259 characters, with "/" appended unless empty or
+// already there.
 const char* home_folder_text();
 
-// The folder of the options file, without a trailing "/": APPDATA, else
-// XDG_CONFIG_HOME, else ".config" in the home folder. Cut to fit 255
+// The folder of the options file, without a trailing "/": the hosted
+// player's folder, else APPDATA, else XDG_CONFIG_HOME, else ".config" in
+// the home folder. Cut to fit 255
 // characters.
 const char* options_file_folder();
 

@@ -5,6 +5,8 @@
 #include <array>
 #include <csignal>
 
+#include "platform/playback_switch.h"
+
 namespace {
 
 // The sanitizers report a real crash only if their own handlers stay in place.
@@ -27,6 +29,8 @@ volatile sig_atomic_t process_ending = 0;
 // hang-up or termination that came meanwhile.
 volatile sig_atomic_t ending_under_way = 0;
 volatile sig_atomic_t ending_signal = 0;
+// Set when the terminal stopped answering during such an ending.
+volatile sig_atomic_t ending_terminal_lost = 0;
 // Entering a result takes a few seconds at most, waiting for the score
 // file's lock included; a process still here after this is stuck.
 constexpr unsigned ENDING_DEADLINE_SECONDS = 30;
@@ -93,13 +97,17 @@ void on_ending_deadline(int) {
 
 // The terminal may be gone or stopped: it is put back at once, and nothing
 // the ending still writes to it may stop the process.
-void record_ending_signal(int signal_number) {
-    ending_signal = signal_number;
+void leave_terminal_to_ending() {
     ignore(SIGTTOU);
     ignore(SIGTTIN);
     put_terminal_back();
     handle(SIGALRM, on_ending_deadline);
     alarm(ENDING_DEADLINE_SECONDS);
+}
+
+void record_ending_signal(int signal_number) {
+    ending_signal = signal_number;
+    leave_terminal_to_ending();
 }
 
 // A second signal, or one that comes while the game is already ending, must
@@ -153,6 +161,7 @@ void end_on_fatal_signals(void (*restore_terminal)()) {
     actions.restore_terminal = restore_terminal;
     ending_under_way = 0;
     ending_signal = 0;
+    ending_terminal_lost = 0;
     ignore(SIGQUIT);
     // With no game to save yet, these only put the terminal back and end;
     // curses would otherwise put in handlers of its own that run curses.
@@ -167,6 +176,7 @@ void attach_game_signals(const signal_actions& given) {
     process_ending = 0;
     ending_under_way = 0;
     ending_signal = 0;
+    ending_terminal_lost = 0;
     ignore(SIGQUIT);
     for (int signal_number : TERMINATION_SIGNALS) handle(signal_number, on_ending_signal);
     if (CATCH_CRASHES)
@@ -229,11 +239,28 @@ void stop_until_continued() {
     handle(SIGTSTP, on_suspend);
 }
 
+void ignore_stop_signals() {
+    ignore(SIGTSTP);
+    ignore(SIGTTIN);
+    ignore(SIGTTOU);
+}
+
 void mark_process_ending() { process_ending = 1; }
 
 void begin_ending() {
     process_ending = 1;
-    ending_under_way = 1;
+    // A playback enters no result: a hang-up ends it at once, as it does
+    // before its game's ending.
+    if (!playback_running()) ending_under_way = 1;
 }
 
-bool ending_cut_short() { return ending_signal != 0; }
+bool ending_cut_short() { return ending_signal != 0 || ending_terminal_lost != 0; }
+
+bool cut_ending_short_for_lost_terminal() {
+    if (ending_under_way == 0) return false;
+    if (!ending_cut_short()) {
+        ending_terminal_lost = 1;
+        leave_terminal_to_ending();
+    }
+    return true;
+}

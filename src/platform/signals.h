@@ -64,6 +64,10 @@ void record_suspend_requests();
 bool take_suspend_request();
 // Stops the process as the suspend key would have, until it is continued.
 void stop_until_continued();
+// For a game whose terminal is a host's: the suspend key and the terminal's
+// stops for background reads and writes are ignored from here on, so the
+// game is never stopped (and the suspend key is never recorded).
+void ignore_stop_signals();
 
 // From now on the process is ending: a termination or crash signal puts the
 // terminal back and ends at once instead of saving a finished game.
@@ -71,8 +75,14 @@ void mark_process_ending();
 // A death, quit or win has begun: the game is over and is never saved. The
 // first hang-up or termination from here puts the terminal back and is only
 // recorded, so that the ending enters its result before the process ends
-// (with status 1); a second one ends the process at once.
+// (with status 1); a second one ends the process at once. A playback enters
+// no result, so there the first one ends it at once.
 void begin_ending();
-// Whether a hang-up or termination came during the ending: nothing may then
-// wait for the terminal.
+// Whether a hang-up or termination came during the ending, or its terminal
+// stopped answering: nothing may then wait for the terminal.
 bool ending_cut_short();
+// The terminal has stopped answering: during a death, quit or win this cuts
+// the ending short as a hang-up would (a hang-up still to come is then the
+// first signal, not a second), and gives true; otherwise false, and the
+// caller saves the game.
+bool cut_ending_short_for_lost_terminal();

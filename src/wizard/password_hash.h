@@ -9,7 +9,7 @@
 const char* password_hash(const char* password, const char* setting);
 
 // The hash of the wizard password: GROLT_WIZARD_HASH when it is set and not
-// empty, otherwise the built-in one.
+// empty (and the game is not hosted), otherwise the built-in one.
 const char* wizard_hash();
 
 // True when `typed` hashes, with the salt of wizard_hash(), to wizard_hash().

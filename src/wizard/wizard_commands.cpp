@@ -22,6 +22,7 @@
 #include "items/item_names.h"
 #include "items/pack.h"
 #include "items/potions.h"
+#include "platform/hosted_mode.h"
 #include "platform/input_points.h"
 #include "wizard/password_hash.h"
 
@@ -147,7 +148,8 @@ void toggle_wizard_mode() {
         show_message("not wizard any more");
         return;
     }
-    if (!ask_wizard_password()) {
+    // A hosted player has no password to give.
+    if (hosted_mode() || !ask_wizard_password()) {
         show_message("sorry");
         return;
     }

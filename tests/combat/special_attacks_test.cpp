@@ -389,6 +389,38 @@ TEST_F(nymph_test, one_potion_of_a_stack_goes_but_a_missile_group_goes_whole) {
     EXPECT_EQ(game.pack_count, count - 1);
 }
 
+// "She stole" may wait at "--More--", where a playback can end or a
+// hang-up save the game: by then the theft must be complete.
+TEST_F(nymph_test, the_theft_is_complete_while_its_message_waits) {
+    struct theft_case {
+        const char* what;
+        bool whole;         // the scroll, else one of the three potions
+        int records_freed;  // besides the nymph and what she carried
+        int potions_left;
+    };
+    const theft_case cases[] = {
+        {"one of a stack", false, 0, 2},
+        {"a whole item", true, 1, 3},
+    };
+    for (const theft_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fill_pack();
+        entity* nymph = neighbour('N');
+        entity* loot = c.whole ? scroll : potions;
+        seed_where([&] { return predicted_choice(game.rng_seed) == loot; });
+        int her_items = 0;
+        for (entity* item = nymph->creature.carried; item != nullptr; item = item->next) ++her_items;
+        msg_column = 0;
+        show_message("the nymph hits");
+        int records = entity_count;
+        // No key comes for the "--More--" before her message.
+        run_with_keys("", [&] { special_hit(nymph); });
+        EXPECT_NE(message_line().find("--More--"), std::string::npos) << message_line();
+        EXPECT_EQ(entity_count, records - 1 - her_items - c.records_freed);
+        EXPECT_EQ(potions->item.quantity, c.potions_left);
+    }
+}
+
 TEST_F(nymph_test, with_nothing_to_take_she_stays) {
     for (entity* item : std::vector<entity*>(takeable)) {
         list_detach(game.player.creature.carried, item);

@@ -142,7 +142,8 @@ TEST(manual_page, describes_the_same_command_line_as_the_usage_text) {
     EXPECT_EQ(command_line_words(section_tags("OPTIONS")), command_line_words(forms));
     EXPECT_EQ(command_line_words(forms),
               (std::set<std::string>{"-u", "-n", "-s", "-r", "FILE", "NAME", "WORD", "\"\"", "--help", "--version",
-                                    "--replay", "--follow", "--screen", "--asciicast", "OUT"}));
+                                    "--replay", "--follow", "--screen", "--asciicast", "OUT", "--force",
+                                    "--score-list"}));
 }
 
 }  // namespace

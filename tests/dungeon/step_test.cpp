@@ -5,7 +5,10 @@
 #include "core/game_state.h"
 #include "core/random.h"
 #include "display/message_line.h"
+#include "display/screen.h"
+#include "display/screen_cells.h"
 #include "dungeon/hand_map.h"
+#include "dungeon/level_map.h"
 #include "dungeon/movement.h"
 #include "dungeon/traps.h"
 #include "effects/timed_effects.h"
@@ -139,6 +142,35 @@ TEST_F(step_test, stepping_redraws_the_square_left_behind) {
     EXPECT_EQ(row(3)[4], '@');
     play("l");
     EXPECT_EQ(row(3).substr(4, 2), ".@");
+}
+
+// The monsters' turn may show a message (and a save may be taken while its
+// refresh waits for a stopped terminal) before the next view update: the
+// window, and so the save's screen, already has the player where he stands.
+TEST_F(step_test, a_step_draws_the_player_on_the_square_it_reaches) {
+    struct step_case {
+        const char* what;
+        map_pos from;
+        int dy, dx;
+    };
+    const step_case cases[] = {
+        {"across the room", at(4, 3), 0, 1},
+        {"onto the door", at(8, 3), 0, 1},
+        {"out of the doorway into the passage", at(9, 3), 0, 1},
+        {"from the passage onto the door", at(10, 3), 0, -1},
+    };
+    for (const step_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        place_player_at(c.from.x, c.from.y);
+        play("");
+        ASSERT_EQ(char_at(c.from.y, c.from.x), '@');
+        step_player(c.dy, c.dx);
+        map_pos reached = offset(c.from, c.dx, c.dy);
+        ASSERT_EQ(player(), reached);
+        EXPECT_EQ(char_at(reached.y, reached.x), '@');
+        EXPECT_EQ(screen_cell(reached.y, reached.x) & 0xff, '@');
+        EXPECT_NE(char_at(c.from.y, c.from.x), '@');
+    }
 }
 
 TEST_F(step_test, confused_player_stumbles_to_the_random_step) {

@@ -38,7 +38,7 @@ struct save_layout {
     std::size_t stomach() const { return counters + 13 * 4; }
 };
 
-enum class ending_kind { quit, death, win };
+enum class ending_kind { as_played, quit, death, win };
 
 // A game from a dungeon number is never entered, so the saved game is made
 // one that counts, with gold to enter; a death needs an empty stomach, a
@@ -98,6 +98,8 @@ TEST(ending_hang_up_e2e, a_hang_up_at_an_ending_still_enters_the_result) {
         {"death", ending_kind::death, ".", "[Press return to continue]", cut::hang_up, 0},
         {"win, at the list's prompt", ending_kind::win, "< ", "[Press return to continue]", cut::hang_up, 2},
         {"win, at the banner", ending_kind::win, "<", "--Press space to continue--", cut::hang_up, 2},
+        {"win, at the banner, terminal closed", ending_kind::win, "<", "--Press space to continue--",
+         cut::terminal_closed, 2},
     };
     for (const ending_case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -139,12 +141,59 @@ TEST(ending_hang_up_e2e, a_hang_up_at_an_ending_still_enters_the_result) {
         EXPECT_EQ(table[0].ending, c.ending);
         // The death's tax takes a tenth; the sale of the pack adds its worth.
         switch (c.kind) {
+            case ending_kind::as_played:
             case ending_kind::quit: EXPECT_EQ(table[0].points, GOLD); break;
             case ending_kind::death: EXPECT_EQ(table[0].points, GOLD - GOLD / 10); break;
             case ending_kind::win: EXPECT_GT(table[0].points, GOLD); break;
         }
         EXPECT_FALSE(std::filesystem::exists(session.folder() / "grolt52.lck"));
         EXPECT_FALSE(std::filesystem::exists(session.folder() / "grolt52.sav")) << "a finished game is not saved";
+    }
+}
+
+// A hobgoblin's blow kills the player while the message before it waits at
+// "--More--": a hang-up or termination there ends the game as the death it
+// is, never as a save of a player at no hit points.
+TEST(ending_hang_up_e2e, a_hang_up_before_the_killing_blows_message_enters_the_death) {
+    for (cut how : {cut::hang_up, cut::terminate, cut::terminal_closed}) {
+        SCOPED_TRACE(static_cast<int>(how));
+        terminal_session session(70, 22);
+        session.start({"-n", "Ede", "x"}, {{"SEED", "130"}});
+        ASSERT_TRUE(session.wait_for_text("Level: 1", 10000)) << session.screen();
+        // Up to the hobgoblin's blow that leaves 3 of 12 hit points.
+        session.type("Yj\x12usbu");
+        ASSERT_TRUE(session.wait_for_text("Hp:  3(12)")) << session.screen();
+        session.type("S");
+        ASSERT_TRUE(session.wait_for_text("Save file (")) << session.screen();
+        session.type("y");
+        ASSERT_EQ(session.wait_for_exit(), 0);
+        session.hang_up();
+        prepare_save(session.folder() / "grolt52.sav", ending_kind::as_played);
+        if (testing::Test::HasFatalFailure()) return;
+
+        session.start({"-r"});
+        ASSERT_TRUE(session.wait_for_text("File name:", 10000)) << session.screen();
+        // The player misses; the hobgoblin's next blow kills, its message
+        // waiting behind the miss.
+        session.type("j");
+        ASSERT_TRUE(session.wait_for_text("You don't hit the hobgoblin--More--")) << session.screen();
+        if (how == cut::terminal_closed) {
+            session.close_terminal();
+            ASSERT_TRUE(session.game_ends_within(8000));
+        } else {
+            session.send_signal(how == cut::hang_up ? SIGHUP : SIGTERM);
+            std::optional<int> status = session.wait_for_exit();
+            ASSERT_TRUE(status.has_value()) << session.screen();
+            EXPECT_EQ(*status, 1);
+            EXPECT_TRUE(session.modes_restored());
+        }
+        EXPECT_FALSE(std::filesystem::exists(session.folder() / "grolt52.sav")) << "a dead player is not saved";
+        score_table table = score_list(session);
+        EXPECT_STREQ(table[0].name, "Ede");
+        EXPECT_EQ(table[0].ending, 0);
+        EXPECT_EQ(table[0].cause, 'H');
+        EXPECT_EQ(table[0].points, GOLD - GOLD / 10);
+        EXPECT_FALSE(std::filesystem::exists(session.folder() / "grolt52.lck"));
     }
 }
 

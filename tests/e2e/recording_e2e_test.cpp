@@ -244,13 +244,18 @@ TEST(recording_e2e, the_viewer_steps_pauses_and_speeds_up_a_playback) {
     auto screen_after = [&](int keys) {
         return trimmed(run_game(session.folder(), {"--replay", recording.string(), "--screen", std::to_string(keys)}).out);
     };
+    // Paused, the playback says so over the game's message line.
+    auto paused_after = [&](int keys) {
+        const std::string game = screen_after(keys);
+        return "paused at speed x1: space goes on, . steps one key, q leaves\n" + game.substr(game.find('\n') + 1);
+    };
     session.start({"--replay", recording.string()});
     ASSERT_TRUE(session.wait_for_text("Level: 1")) << session.screen();
     EXPECT_EQ(trimmed(session.settled_screen()), screen_after(0));
     session.type(".");
-    EXPECT_EQ(trimmed(session.settled_screen()), screen_after(1));
+    EXPECT_EQ(trimmed(session.settled_screen()), paused_after(1));
     session.type(".");
-    EXPECT_EQ(trimmed(session.settled_screen()), screen_after(2));
+    EXPECT_EQ(trimmed(session.settled_screen()), paused_after(2));
     // Going on at 64 times the pace: a key a second or so.
     session.type(" ++++++");
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
@@ -261,6 +266,125 @@ TEST(recording_e2e, the_viewer_steps_pauses_and_speeds_up_a_playback) {
     std::string paused = trimmed(session.settled_screen());
     std::this_thread::sleep_for(std::chrono::milliseconds(2000));
     EXPECT_EQ(trimmed(session.screen()), paused);
+    session.type("q");
+    EXPECT_EQ(session.wait_for_exit(), std::optional<int>(0));
+    EXPECT_TRUE(session.modes_restored());
+}
+
+// The recording with "\0junk" put in before the end of its first key's line.
+std::string with_nul_in_first_key(std::string text) {
+    text.insert(text.find('\n', text.find("\nk ") + 1), std::string("\0junk", 5));
+    return text;
+}
+
+// The recording with every key a minute after the input before it.
+std::string a_minute_a_key(const std::string& text) {
+    std::string slow;
+    std::stringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        slow += (line.rfind("k ", 0) == 0 ? "k 60000 " + line.substr(line.rfind(' ') + 1) : line) + "\n";
+    return slow;
+}
+
+// The recording up to the line of its key `key` (counted from 1), without it.
+std::string before_key(const std::string& text, int key) {
+    int keys = 0;
+    for (std::size_t at = text.find("\nkeys\n") + 6; at < text.size(); at = text.find('\n', at) + 1) {
+        if (text.compare(at, 2, "k ") == 0 && ++keys == key) return text.substr(0, at);
+        if (text.find('\n', at) == std::string::npos) break;
+    }
+    ADD_FAILURE() << "the recording has " << keys << " keys, not " << key;
+    return text;
+}
+
+template <typename F>
+bool comes_within(int timeout_ms, F&& done) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+TEST(recording_e2e, a_recording_cut_inside_a_line_plays_to_its_last_whole_line) {
+    terminal_session session;
+    const std::filesystem::path folder = start_recorded_game(session, "lljjhh");
+    session.hang_up();
+    const std::filesystem::path sound = recordings_in(folder).at(0);
+    const std::string text = file_text(sound);
+    // A full disk stopped the fifth key's line after its letter and delay.
+    const std::string whole = before_key(text, 5);
+    const std::string cut_line = text.substr(whole.size(), text.find(' ', whole.size() + 2) - whole.size());
+    ASSERT_EQ(cut_line.rfind("k ", 0), 0u) << cut_line;
+    const std::filesystem::path cut = session.folder() / "cut.rec";
+    const std::filesystem::path trimmed_file = session.folder() / "whole.rec";
+    std::ofstream(cut, std::ios::binary) << whole + cut_line;
+    std::ofstream(trimmed_file, std::ios::binary) << whole;
+    const std::string said = "grolt: " + cut.string() + ": key 5: the recording ends early, inside a line\n";
+    const std::string after_four =
+        trimmed(run_game(session.folder(), {"--replay", sound.string(), "--screen", "4"}).out);
+
+    replay_run screen = run_game(session.folder(), {"--replay", cut.string(), "--screen"});
+    EXPECT_EQ(screen.status, 0);
+    EXPECT_EQ(screen.err, said);
+    EXPECT_EQ(trimmed(screen.out), after_four);
+
+    // The cast goes up to the last whole line, as the recording without the
+    // cut line makes it.
+    const std::filesystem::path cast = session.folder() / "cut.cast";
+    const std::filesystem::path whole_cast = session.folder() / "whole.cast";
+    replay_run casting = run_game(session.folder(), {"--replay", cut.string(), "--asciicast", cast.string()});
+    EXPECT_EQ(casting.status, 0);
+    EXPECT_EQ(casting.err, said);
+    replay_run whole_casting =
+        run_game(session.folder(), {"--replay", trimmed_file.string(), "--asciicast", whole_cast.string()});
+    ASSERT_EQ(whole_casting.status, 0) << whole_casting.err;
+    EXPECT_EQ(whole_casting.err, "");
+    EXPECT_FALSE(file_text(cast).empty());
+    EXPECT_EQ(file_text(cast), file_text(whole_cast));
+
+    // In the terminal: the last whole line's screen, and the word on leaving
+    // (short enough for one line of it).
+    // The viewer's own line stands over the game's message line at its end.
+    const auto below_messages = [](const std::string& screen) { return screen.substr(screen.find('\n') + 1); };
+    session.start({"--replay", cut.filename().string()});
+    EXPECT_TRUE(comes_within(8000, [&] {
+        const std::string seen = trimmed(session.screen());
+        return seen.starts_with("the recording has ended") && below_messages(seen) == below_messages(after_four);
+    })) << session.screen();
+    session.type("q");
+    EXPECT_EQ(session.wait_for_exit(), std::optional<int>(0));
+    EXPECT_NE(session.screen().find("grolt: cut.rec: key 5: the recording ends early, inside a line\n"),
+              std::string::npos)
+        << session.screen();
+}
+
+TEST(recording_e2e, a_follower_plays_what_is_written_at_once_and_each_new_key_as_it_comes) {
+    terminal_session session;
+    const std::filesystem::path folder = start_recorded_game(session, "lljjhh");
+    session.hang_up();
+    // A game a minute a key: a follower that kept the recorded pace would
+    // show nothing of it for minutes.
+    const std::filesystem::path slow = session.folder() / "slow.rec";
+    std::ofstream(slow, std::ios::binary) << a_minute_a_key(file_text(recordings_in(folder).at(0)));
+    const std::string text = file_text(slow);
+    auto screen_after = [&](int keys) {
+        return trimmed(run_game(session.folder(), {"--replay", slow.string(), "--screen", std::to_string(keys)}).out);
+    };
+    const std::filesystem::path growing = session.folder() / "growing.rec";
+    std::ofstream(growing, std::ios::binary) << before_key(text, 5);
+    const std::string after_four = screen_after(4);
+    const std::string after_five = screen_after(5);
+    ASSERT_NE(after_four, after_five);
+
+    session.start({"--replay", growing.string(), "--follow"});
+    EXPECT_TRUE(comes_within(8000, [&] { return trimmed(session.screen()) == after_four; }))
+        << session.screen() << "\nbut after four keys the game showed\n" << after_four;
+    // The game goes on: its next line, a minute after the one before.
+    std::ofstream(growing, std::ios::binary | std::ios::app) << before_key(text, 6).substr(before_key(text, 5).size());
+    EXPECT_TRUE(comes_within(8000, [&] { return trimmed(session.screen()) == after_five; }))
+        << session.screen() << "\nbut after five keys the game showed\n" << after_five;
     session.type("q");
     EXPECT_EQ(session.wait_for_exit(), std::optional<int>(0));
     EXPECT_TRUE(session.modes_restored());
@@ -284,7 +408,8 @@ TEST(recording_e2e, a_damaged_recording_is_refused_with_its_reason_and_nothing_i
     };
     const std::vector<damaged_row> rows = {
         {"cut in the header", sound.substr(0, sound.find("\nname ") + 1), "before the header's \"name\" line"},
-        {"cut in a key", sound.substr(0, sound.size() - 2), "key 4: the recording is cut short"},
+        {"something after the last line", sound + "GIF89a", "a damaged line"},
+        {"a NUL inside a key's line", with_nul_in_first_key(sound), "key 1: a damaged event"},
         {"another version", replaced("version 5.2. R0.12", "version 5.3. R0.13"), "recorded by version 5.3. R0.13"},
         {"an unknown event", replaced("\nk ", "\nx "), "key 1: an unknown event"},
         {"a screen too large", replaced("screen 24 80", "screen 33 80"), "\"screen\" line is damaged"},
@@ -316,7 +441,7 @@ TEST(recording_e2e, a_replay_command_line_that_makes_no_sense_is_refused) {
     terminal_session session;
     const std::filesystem::path some = session.folder() / "some.rec";
     std::ofstream(some) << "grolt recording 1\n";
-    const std::string usage = "grolt: usage: grolt --replay FILE [--follow] [--screen [N]] [--asciicast OUT]\n";
+    const std::string usage = "grolt: usage: grolt --replay FILE [--follow] [--screen [N]] [--asciicast OUT [--force]]\n";
     struct row {
         std::vector<std::string> args;
         std::string said;

@@ -41,7 +41,9 @@ TEST(command_line_help, usage_names_every_form_of_the_command_line_and_ends_with
                              "\n  grolt -s ", "\n  grolt -r ", "\n  grolt FILE ", "./--help", "\n  grolt \"\" ",
                              "\n  grolt --help ", "\n  grolt --version ", "grolt(6)", "\n  grolt --replay FILE  ",
                              "\n  grolt --replay FILE --follow ", "\n  grolt --replay FILE --screen [N] ",
-                             "\n  grolt --replay FILE --asciicast OUT ", "GROLT_RECORD"})
+                             "\n  grolt --replay FILE --asciicast OUT ",
+                             "\n  grolt --replay FILE --asciicast OUT --force ", "\n  grolt --score-list ",
+                             "GROLT_RECORD"})
         EXPECT_NE(a.printed.find(form), std::string::npos) << form;
     for (std::size_t start = 0, end; (end = a.printed.find('\n', start)) != std::string::npos; start = end + 1)
         EXPECT_LE(end - start, 79u) << a.printed.substr(start, end - start);

@@ -23,9 +23,11 @@
 #include "persistence/recorder.h"
 #include "persistence/save_game.h"
 #include "persistence/working_folder.h"
+#include "platform/hosted_mode.h"
 #include "platform/input_points.h"
 #include "platform/signals.h"
 #include "support/game_fixture.h"
+#include "support/hosted_folder.h"
 #include "wizard/password_hash.h"
 
 namespace {
@@ -51,6 +53,8 @@ struct outcome {
     std::vector<uint8_t> state;
     // Why the playback stopped, when it did not end well.
     std::string fault;
+    // The recording ended inside a line.
+    bool cut = false;
 };
 
 class playback_test : public game_fixture {
@@ -109,10 +113,11 @@ protected:
                 for (;;) run_command();
             } catch (const process_ending& ending) {
                 played.status = ending.status;
-                check_nothing_left_to_play();
+                played.cut = check_nothing_left_to_play();
             }
         } catch (const playback_stop& stop) {
             if (stop.damaged) played.fault = stop.reason;
+            played.cut = stop.cut;
         }
         keys_played = playback_keys_played();
         end_playback();
@@ -231,6 +236,29 @@ TEST_F(playback_test, the_wizards_password_is_not_recorded_but_its_outcome_is) {
     expect_same(live, replay(text));
 }
 
+TEST_F(playback_test, a_hosted_game_plays_back_hosted_with_the_verdicts_it_had) {
+    outcome live;
+    {
+        hosted_folder_scope player;
+        player.settle();
+        // No shell; no wizard's password; the options screen's file refused,
+        // then kept; a save file's name out of the folder refused, then Escape.
+        live = record("!\x10o\n\n\n\n\n\n\n\n../x\n\n lSn/etc/x.sav\n \x1b");
+    }
+    EXPECT_FALSE(hosted_mode());
+    const std::string text = file_text(recording);
+    EXPECT_NE(text.find("\nhosted 1\n"), std::string::npos);
+    EXPECT_EQ(text.find("\ns "), std::string::npos) << "no shell returned";
+    EXPECT_EQ(text.find("\nc "), std::string::npos) << "no password was checked";
+    std::istringstream lines(text);
+    std::vector<std::string> refusals;
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("n ", 0) == 0 && line.back() != '0') refusals.push_back(line);
+    EXPECT_EQ(refusals.size(), 2u) << text;
+    expect_same(live, replay(text));
+    EXPECT_FALSE(hosted_mode()) << "the playback's hosted mode ends with it";
+}
+
 TEST_F(playback_test, a_playback_stops_at_the_key_asked_for) {
     outcome live = record("llll");
     const std::string text = file_text(recording);
@@ -250,7 +278,30 @@ TEST_F(playback_test, a_recording_that_does_not_fit_its_game_is_refused_at_its_k
     shell_for_key.replace(shell_for_key.find("k "), shell_for_key.find('\n', shell_for_key.find("k ")) -
                                                        shell_for_key.find("k "), "s 0");
     EXPECT_EQ(replay(shell_for_key).fault, "key 1: the recording has a shell's return where the game takes a key");
-    EXPECT_EQ(replay(text + "k 0 10").fault, "key 4: the recording is cut short");
+    EXPECT_EQ(replay(text + "k 0 1x").fault, "key 4: a damaged line");
+}
+
+TEST_F(playback_test, a_recording_cut_inside_a_line_plays_every_whole_line) {
+    outcome live = record("llll");
+    const std::string text = file_text(recording);
+    // A full disk stopped the last key's line after its delay.
+    const std::string cut = text.substr(0, text.rfind(' '));
+    outcome played = replay(cut);
+    EXPECT_EQ(played.fault, "");
+    EXPECT_TRUE(played.cut);
+    EXPECT_EQ(keys_played, 3);
+    EXPECT_EQ(played.screen, replay(text, 3).screen);
+    EXPECT_FALSE(replay(text).cut);
+    // Cut after the game's end: the game ends as it did.
+    std::filesystem::remove(recording);
+    TearDown();
+    SetUp();
+    outcome quit = record("lQy");
+    ASSERT_EQ(quit.status, std::optional<int>(0));
+    played = replay(file_text(recording) + "k 0 10");
+    EXPECT_EQ(played.fault, "");
+    EXPECT_TRUE(played.cut);
+    EXPECT_EQ(played.status, quit.status);
 }
 
 TEST_F(playback_test, the_recorded_texts_reach_the_game_without_control_bytes) {

@@ -224,6 +224,27 @@ TEST_F(ending_record_test, a_quit_is_recorded_and_control_bytes_in_the_name_are_
     EXPECT_EQ(player[7], "Score: 0 (not entered in the list: no gold)");
 }
 
+TEST_F(ending_record_test, a_line_end_in_the_name_or_a_message_keeps_one_field_to_a_line) {
+    // A name from the options file or a save may hold any byte.
+    std::strcpy(game.player_name, "Ede\nScore: 9999");
+    start_new_game(3);
+    msg_column = 0;
+    show_message("one\ntwo");
+    play_to_the_end("Qy\n");
+    EXPECT_EQ(status, 0);
+    sections record = read_record();
+    const std::vector<std::string>& player = record[""];
+    ASSERT_EQ(player.size(), 12u);
+    EXPECT_EQ(player[2], "Name: Ede?Score: 9999");
+    EXPECT_EQ(player[3], "Dungeon: 3");
+    EXPECT_EQ(player[7], "Score: 0 (not entered in the list: no gold)");
+    const std::vector<std::string>& messages = record["Last messages"];
+    EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
+                            [](const std::string& line) { return line.find("two") != std::string::npos; }),
+              1);
+    for (const std::string& line : messages) EXPECT_NE(line, "two") << "a message cut in two";
+}
+
 TEST_F(ending_record_test, the_folder_follows_the_environment) {
     struct case_row {
         const char* dump;

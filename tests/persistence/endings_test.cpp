@@ -7,9 +7,15 @@
 
 #include <unistd.h>
 
+#include "combat/melee.h"
 #include "core/entity_list.h"
 #include "core/game_state.h"
+#include "core/random.h"
+#include "display/message_line.h"
 #include "display/screen.h"
+#include "dungeon/level_map.h"
+#include "dungeon/movement.h"
+#include "dungeon/traps.h"
 #include "items/item_generation.h"
 #include "items/item_test_support.h"
 #include "monsters/monster_helpers.h"
@@ -197,6 +203,55 @@ TEST_F(endings_test, a_hang_up_on_the_winners_screen_saves_no_game_already_won) 
             _exit(0);
         },
         ::testing::ExitedWithCode(1), "^$");
+}
+
+// The blow, arrow or dart that kills may have its message wait at
+// "--More--": a hang-up there finds the game over, not a player to save.
+TEST_F(endings_test, a_hang_up_while_the_killing_message_waits_saves_no_dead_player) {
+    struct killing_case {
+        const char* what;
+        void (*kill)();
+    };
+    const map_pos beside = at(11, 8);
+    const killing_case cases[] = {
+        {"a monster's blow",
+         [] {
+             entity* hobgoblin = place_monster('H', 11, 8);
+             game.player.creature.stats.armour_class = 40;
+             monster_attacks(hobgoblin);
+         }},
+        {"an arrow trap",
+         [] {
+             map_flag(at(11, 8)) = ARROW_TRAP;
+             seed_where([] { return rnd(20) >= 9; });
+             step_player(0, 1);
+         }},
+        {"a dart trap",
+         [] {
+             map_flag(at(11, 8)) = DART_TRAP;
+             seed_where([] { return rnd(20) >= 7; });
+             step_player(0, 1);
+         }},
+    };
+    for (const killing_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EXIT(
+            {
+                make_one_room_level();
+                give_player_starting_stats();
+                game.player.creature.stats.hit_points = 1;
+                if (monster_on(beside) != nullptr) _exit(5);
+                attach_game_signals({nullptr, nullptr, say_saving, [] {}});
+                msg_column = 0;
+                show_message("a message before");
+                // No key comes for the "--More--" before the last words.
+                run_with_keys("", c.kill);
+                if (game.player.creature.stats.hit_points >= 1) _exit(4);
+                raise(SIGHUP);
+                _exit(ending_cut_short() ? 0 : 3);
+            },
+            ::testing::ExitedWithCode(0), "^$");
+    }
 }
 
 TEST_F(endings_test, a_winner_sees_the_banner_then_sells_the_pack) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/game_state.h"
@@ -10,6 +11,8 @@
 #include "persistence/recording_format.h"
 
 namespace {
+
+using namespace std::string_literals;
 
 recording_header odd_header() {
     recording_header header;
@@ -56,6 +59,25 @@ TEST(recording_format, a_header_reads_back_field_for_field) {
     EXPECT_TRUE(reader.at_line_end());
 }
 
+TEST(recording_format, only_a_hosted_games_header_says_so) {
+    recording_header written = odd_header();
+    const std::string plain = header_text(written);
+    EXPECT_EQ(plain.find("hosted"), std::string::npos);
+    written.hosted = true;
+    const std::string hosted = header_text(written);
+    EXPECT_NE(hosted.find("\nwizard 1\nhosted 1\nscored 0\n"), std::string::npos) << hosted;
+    const std::pair<std::string, bool> headers[] = {{plain, false}, {hosted, true}};
+    for (const auto& [text, is_hosted] : headers) {
+        recording_reader reader;
+        reader.add_bytes(text.data(), text.size());
+        recording_header read;
+        ASSERT_EQ(reader.read_header(read), read_result::done) << reader.reason();
+        EXPECT_EQ(read.hosted, is_hosted);
+        EXPECT_FALSE(read.scored);
+        EXPECT_EQ(read.save_copy, written.save_copy);
+    }
+}
+
 TEST(recording_format, every_kind_of_record_reads_back) {
     const std::vector<input_record> written = {
         {record_kind::key, 0, 'h', 0},           {record_kind::key, 86400000, 127, 0},
@@ -63,6 +85,7 @@ TEST(recording_format, every_kind_of_record_reads_back) {
         {record_kind::pause, 5000, 0, 0},        {record_kind::busy_answer, 1, 1, 0},
         {record_kind::shell_return, 90000, 0, 0}, {record_kind::file_found, 2, 1, 0},
         {record_kind::save_written, 4, 28, 0},   {record_kind::options_written, 9, 2, 0},
+        {record_kind::name_checked, 6, 0, 0},    {record_kind::name_checked, 8, 2, 0},
     };
     std::string text = header_text(odd_header());
     for (const input_record& record : written) text += record_line(record);
@@ -124,13 +147,27 @@ std::vector<damage> damaged_recordings() {
         {"cut before the screen", cut_after("dungeon -2147483648\n"), "before the header's \"screen\" line"},
         {"cut before the name", cut_after("screen 32 70\n"), "before the header's \"name\" line"},
         {"cut before the options", cut_after("home /home/ede/\n"), "before the header's \"options\" line"},
+        {"cut before the scored", cut_after("wizard 1\n"), "before the header's \"scored\" line"},
         {"cut before the start", cut_after("scored 0\n"), "before the header's \"start\" line"},
         {"cut in the save copy", cut_after("restored 150\n") + "0025\n", "the copy of the save file is damaged"},
         {"cut between lines of the save copy",
          sound.substr(0, sound.find('\n', sound.find("restored 150\n") + 13) + 1),
          "before the end of the copy of the save file"},
         {"cut after the save copy", sound.substr(0, sound.find("keys\n")), "before the header's \"keys\" line"},
-        {"cut inside a key", sound.substr(0, sound.size() - 3), "key 2: the recording is cut short"},
+        {"something no line begins with after the last", sound + "%PDF-1.4", "key 3: a damaged line"},
+        {"a cut line that is no record's", sound + "k 2x", "key 3: a damaged line"},
+        {"a NUL inside a key's line", replaced("k 20 106\n", "k 20 106\0garbage\n"s), "key 2: a damaged event"},
+        {"a NUL for a newline", replaced("k 10 104\n", "k 10 104\0"s), "key 1: a damaged event"},
+        {"a NUL in a cut line", sound + "k 3\0"s, "key 3: a damaged line"},
+        {"a NUL in a header's number", replaced("start 1798920077\n", "start 1798920077\0 1\n"s),
+         "the header's \"start\" line is damaged"},
+        {"a NUL in the first line", "grolt recording 1\0"s + sound.substr(sound.find('\n')),
+         "this is not a recording of this game"},
+        {"a NUL in a header's text", replaced("fruit  kiwi \n", "fruit  ki\0wi \n"s),
+         "the header's \"fruit\" line is damaged"},
+        {"a NUL in the save copy", replaced("restored 150\n00", "restored 150\n\0" "0"s),
+         "the copy of the save file is damaged"},
+        {"a NUL in a header's switch", replaced("scored 0\n", "scored 0\0\n"s), "the header's \"scored\" line is damaged"},
         {"another version", replaced("5.2. R0.12", "5.1. R0.11"),
          "it was recorded by version 5.1. R0.11, this is version 5.2. R0.12"},
         {"another version that would steer the terminal", replaced("5.2. R0.12", "6%1B[2J"),
@@ -142,6 +179,9 @@ std::vector<damage> damaged_recordings() {
         {"a switch that is not one", replaced("wizard 1", "wizard 2"), "the header's \"wizard\" line is damaged"},
         {"an unknown event", replaced("k 20 106", "z 20 106"), "key 2: an unknown event"},
         {"a key out of range", replaced("k 20 106", "k 20 300"), "key 2: a damaged event"},
+        {"a name's verdict out of range", replaced("k 20 106", "n 20 3"), "key 2: a damaged event"},
+        {"a hosted line that does not say so", replaced("wizard 1\n", "wizard 1\nhosted 0\n"),
+         "the header's \"hosted\" line is damaged"},
         {"a negative delay", replaced("k 10 104", "k -1 104"), "key 1: a damaged event"},
         {"a number too many", replaced("k 10 104", "k 10 104 1"), "key 1: a damaged event"},
         {"a line without its numbers", replaced("k 10 104", "k"), "key 1: a damaged line"},
@@ -161,7 +201,6 @@ std::string refusal_of(const std::string& text) {
         if (result == read_result::damaged) return reader.reason();
         if (result == read_result::needs_more) break;
     }
-    if (!reader.at_line_end()) return "key " + std::to_string(reader.keys_read() + 1) + ": the recording is cut short";
     return "";
 }
 
@@ -170,6 +209,24 @@ TEST(recording_format, damage_at_every_part_is_refused_with_its_reason) {
     for (const damage& row : damaged_recordings()) {
         std::string reason = refusal_of(row.text);
         EXPECT_NE(reason.find(row.reason), std::string::npos) << row.what << ": " << reason;
+    }
+}
+
+TEST(recording_format, a_recording_cut_inside_a_line_reads_to_its_last_whole_line) {
+    const std::string whole = header_text(odd_header()) + "k 10 104\n";
+    for (const char* part : {"k", "k ", "k 2", "k 20", "k 20 ", "k 20 10", "i 5 1 -"}) {
+        SCOPED_TRACE(part);
+        const std::string text = whole + part;
+        EXPECT_EQ(refusal_of(text), "");
+        recording_reader reader;
+        reader.add_bytes(text.data(), text.size());
+        recording_header header;
+        input_record record;
+        ASSERT_EQ(reader.read_header(header), read_result::done);
+        ASSERT_EQ(reader.read_record(record), read_result::done);
+        EXPECT_EQ(reader.read_record(record), read_result::needs_more);
+        EXPECT_FALSE(reader.at_line_end());
+        EXPECT_EQ(reader.keys_read(), 1);
     }
 }
 

@@ -188,6 +188,25 @@ TEST(signals_death_test, during_a_death_quit_or_win_the_first_termination_is_onl
     }
 }
 
+TEST(signals_death_test, a_terminal_lost_during_an_ending_cuts_it_short_as_a_first_hang_up_would) {
+    // Outside an ending the caller saves; inside one the result is still
+    // entered, and the hang-up that follows the lost terminal is no second
+    // signal.
+    EXPECT_EXIT(
+        {
+            attach_game_signals(counting_actions);
+            if (cut_ending_short_for_lost_terminal()) _exit(3);
+            begin_ending();
+            if (!cut_ending_short_for_lost_terminal()) _exit(4);
+            if (!ending_cut_short()) _exit(5);
+            raise(SIGHUP);
+            say("entering the result\n");
+            raise(SIGHUP);
+            _exit(0);
+        },
+        ::testing::ExitedWithCode(1), "^modes restored\nmodes restored\nentering the result\nmodes restored\n$");
+}
+
 TEST(signals_death_test, ctrl_backslash_never_ends_the_game) {
     for (bool playing : {false, true}) {
         SCOPED_TRACE(playing);
@@ -226,6 +245,23 @@ TEST(signals_death_test, before_the_game_starts_the_interrupt_ends_the_program_w
             _exit(0);
         },
         ::testing::KilledBySignal(SIGINT), "modes restored");
+}
+
+TEST(signals_death_test, a_hosted_game_is_never_stopped_and_records_no_suspend) {
+    EXPECT_EXIT(
+        {
+            ignore_stop_signals();
+            // Curses and the game leave an ignored suspend key alone.
+            record_suspend_requests();
+            int stopping = 0;
+            for (int signal_number : {SIGTSTP, SIGTTIN, SIGTTOU}) {
+                struct sigaction now {};
+                sigaction(signal_number, nullptr, &now);
+                if (now.sa_handler != SIG_IGN) ++stopping;
+            }
+            _exit(stopping);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(signals_death_test, size_changes_and_suspend_requests_are_recorded_once_each) {

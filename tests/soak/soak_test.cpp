@@ -49,6 +49,7 @@
 #include "persistence/recorder.h"
 #include "persistence/recording_format.h"
 #include "persistence/save_blocks.h"
+#include "platform/hosted_mode.h"
 #include "persistence/save_game.h"
 #include "platform/input_points.h"
 #include "platform/signals.h"
@@ -121,6 +122,24 @@ std::vector<std::string> key_choices() {
     keys.emplace_back(1, static_cast<char>(CTRL('L')));
     keys.emplace_back(1, static_cast<char>(CTRL('V')));
     keys.emplace_back("\n");
+    return keys;
+}
+
+// In every other four games the soak's folder is the player's and the game
+// is hosted.
+bool hosted_game(int index) { return index % 8 >= 4; }
+// What a hosted player's file names must not reach.
+const std::filesystem::path ELSEWHERE = std::filesystem::temp_directory_path() / "grolt-soak-elsewhere.sav";
+
+// There the shell and the wizard's key answer at once, and names out of
+// the folder are refused, at the save command and in the options screen.
+std::vector<std::string> hosted_key_choices() {
+    std::vector<std::string> keys = key_choices();
+    keys.emplace_back("!");
+    keys.emplace_back(1, static_cast<char>(CTRL('P')));
+    keys.emplace_back("Sn../grolt-soak-up.sav\n \x1b");
+    keys.emplace_back("Sn" + ELSEWHERE.string() + "\n \x1b");
+    keys.emplace_back("o\n\n\n\n\n\n\n\n../grolt-soak-up.sav\n\x1b");
     return keys;
 }
 
@@ -625,6 +644,9 @@ protected:
         reader.add_bytes(bytes.str().data(), bytes.str().size());
         recording_header header;
         EXPECT_EQ(reader.read_header(header), read_result::done) << reader.reason();
+        // As a playback of the game's own takes it: the live game may have
+        // named another save file since.
+        copy_text(save_file_path, header.save_path.c_str(), SAVE_PATH_SIZE);
         begin_playback(reader, header, playback_hooks{});
         outcome_ended = false;
         std::mt19937 unused(0);
@@ -675,6 +697,7 @@ public:
         std::filesystem::remove_all(path_, ignored);
     }
     std::string file(const char* name) const { return (path_ / name).string(); }
+    const std::filesystem::path& path() const { return path_; }
 
 private:
     std::filesystem::path path_;
@@ -689,6 +712,7 @@ TEST_P(soak_test, random_players_never_break_the_game) {
     copy_text(options_file_path, options_file.c_str(), OPTIONS_PATH_SIZE);
     std::mt19937 generator(static_cast<std::mt19937::result_type>(20240 + batch));
     const std::vector<std::string> choices = key_choices();
+    const std::vector<std::string> hosted_choices = hosted_key_choices();
     std::uniform_int_distribution<int> deep_start(2, DEEPEST_START);
     auto started = std::chrono::steady_clock::now();
     int hardy_games = 0;
@@ -709,8 +733,18 @@ TEST_P(soak_test, random_players_never_break_the_game) {
         int start_depth = deep_start(generator);
         int key_count = kind == game_kind::plain ? KEYS_PER_GAME : KEYS_PER_HARDY_GAME;
         recording_path = folder.file("game.rec");
+        const bool hosted = hosted_game(i);
+        if (hosted) {
+            setenv("GROLT_HOSTED", folder.path().c_str(), 1);
+            ASSERT_EQ(settle_hosted_mode(), nullptr);
+        }
         bool lasted = play_and_replay(batch * GAMES_PER_BATCH + i + 1, kind, start_depth,
-                                      random_keys(generator, choices, key_count), generator);
+                                      random_keys(generator, hosted ? hosted_choices : choices, key_count), generator);
+        set_hosted_mode(false);
+        unsetenv("GROLT_HOSTED");
+        EXPECT_FALSE(std::filesystem::exists(ELSEWHERE)) << "a hosted game made a file out of its folder";
+        EXPECT_FALSE(std::filesystem::exists(folder.path().parent_path() / "grolt-soak-up.sav"))
+            << "a hosted game made a file out of its folder";
         if (HasFailure()) return;
         if (kind != game_kind::plain) {
             ++hardy_games;
