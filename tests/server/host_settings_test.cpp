@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
 #include <fstream>
 
 #include "support/host_under_test.h"
@@ -51,6 +53,25 @@ TEST(host_settings, the_address_a_trusted_proxy_forwards_is_the_one_the_limits_c
   // Only the last address is the proxy's word; one the client wrote in front counts for nothing.
   EXPECT_EQ(sign_in_forwarded(host, "Bo", password, "203.0.113.1, 203.0.113.2").status, 303);
   EXPECT_NE(host.log().find("203.0.113.2 POST /signin 303"), std::string::npos) << host.log();
+}
+
+TEST(host_settings, a_trusted_proxy_on_this_machine_is_held_only_by_the_hosts_own_connection_limit) {
+  ScratchFolder scratch;
+  HostUnderTest host(scratch.path() / "data",
+                     {"--forwarded-for", "--max-connections-per-address", "2", "--max-connections", "4"});
+  ASSERT_TRUE(host.listening()) << host.log();
+  boost::asio::io_context io;
+  std::vector<boost::asio::ip::tcp::socket> held;
+  for (int i = 0; i < 3; ++i) {
+    held.emplace_back(io);
+    held.back().connect({boost::asio::ip::make_address("127.0.0.1"), host.port()});
+  }
+  // Three from the proxy's address are more than one address may have, and still served.
+  EXPECT_EQ(http_call(host.port(), {}).status, 200);
+  held.emplace_back(io);
+  held.back().connect({boost::asio::ip::make_address("127.0.0.1"), host.port()});
+  // Four are all the host takes.
+  EXPECT_TRUE(raw_exchange(host.port(), "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n").reply.empty());
 }
 
 TEST(host_settings, without_the_setting_a_forwarded_address_is_not_believed) {
