@@ -21,6 +21,8 @@ using tcp = asio::ip::tcp;
 namespace {
 
 constexpr std::size_t first_read_bytes = 2048;
+// A request the parser could not read has no version of its own.
+constexpr unsigned http_1_1 = 11;
 
 auto with(beast::error_code& error) { return asio::redirect_error(asio::use_awaitable, error); }
 
@@ -28,6 +30,21 @@ bool is_loopback(const std::string& address) {
   beast::error_code error;
   asio::ip::address parsed = asio::ip::make_address(address, error);
   return !error && parsed.is_loopback();
+}
+
+// The answer to a request the parser refused; nothing when it read one.
+std::optional<http::status> refusal_for(const beast::error_code& error) {
+  if (!error) return std::nullopt;
+  if (error == http::error::header_limit) return http::status::request_header_fields_too_large;
+  // A Content-Length over the limit is refused with the headers, a chunked body as it comes.
+  if (error == http::error::body_limit) return http::status::payload_too_large;
+  return http::status::bad_request;
+}
+
+std::string_view refusal_text(http::status status) {
+  if (status == http::status::payload_too_large) return "The request is too large.";
+  if (status == http::status::request_header_fields_too_large) return "The headers are too large.";
+  return "The request is malformed.";
 }
 
 }  // namespace
@@ -109,14 +126,8 @@ asio::awaitable<void> HttpServer::serve(tcp::socket socket, ConnectionTicket tic
     parser.header_limit(static_cast<std::uint32_t>(options_.max_header_bytes));
     parser.body_limit(static_cast<std::uint64_t>(options_.max_body_bytes));
     co_await http::async_read_header(stream, buffer, parser, with(error));
-    std::optional<http::status> refused;
     if (error == beast::error::timeout || error == http::error::end_of_stream) co_return;
-    if (error == http::error::header_limit) refused = http::status::request_header_fields_too_large;
-    // The parser refuses a Content-Length over the body's limit with the header.
-    else if (error == http::error::body_limit)
-      refused = http::status::payload_too_large;
-    else if (error)
-      refused = http::status::bad_request;
+    std::optional<http::status> refused = refusal_for(error);
     if (!refused && beast::websocket::is_upgrade(parser.get())) {
       Request request = parser.release();
       Client client = client_of(request, peer);
@@ -126,20 +137,14 @@ asio::awaitable<void> HttpServer::serve(tcp::socket socket, ConnectionTicket tic
     if (!refused) {
       co_await http::async_read(stream, buffer, parser, with(error));
       if (error == beast::error::timeout) co_return;
-      if (error == http::error::body_limit)
-        refused = http::status::payload_too_large;
-      else if (error)
-        refused = http::status::bad_request;
+      refused = refusal_for(error);
     }
     Response response;
     std::string path = "-";
     std::string method = "-";
     Client client{peer};
     if (refused) {
-      response = refusal(11, *refused,
-                         *refused == http::status::payload_too_large ? "The request is too large."
-                         : *refused == http::status::bad_request     ? "The request is malformed."
-                                                                     : "The headers are too large.");
+      response = refusal(http_1_1, *refused, refusal_text(*refused));
       response.keep_alive(false);
     } else {
       Request request = parser.release();
