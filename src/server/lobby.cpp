@@ -135,6 +135,7 @@ void Lobby::add(std::shared_ptr<LobbyListener> listener) {
   if (!listener) return;
   refresh();
   listener->lobby_changed(lobby_json(games_, ended_, std::chrono::steady_clock::now()));
+  // The others hear of what this one was just told at the next look.
   listeners_.push_back(std::move(listener));
 }
 
@@ -156,7 +157,10 @@ void Lobby::look_again() {
   timer_.expires_after(interval_);
   timer_.async_wait([this](boost::system::error_code error) {
     if (error) return;
-    if (refresh() && !listeners_.empty()) {
+    refresh();
+    if (games_ != told_games_ || ended_ != told_ended_) {
+      told_games_ = games_;
+      told_ended_ = ended_;
       std::string json = lobby_json(games_, ended_, std::chrono::steady_clock::now());
       // A listener may go away while it is told.
       std::vector<std::shared_ptr<LobbyListener>> listeners = listeners_;
@@ -166,7 +170,7 @@ void Lobby::look_again() {
   });
 }
 
-bool Lobby::refresh() {
+void Lobby::refresh() {
   std::vector<LobbyGame> games;
   std::map<std::string, StatusFields> fields;
   for (const GameInProgress& game : hub_.games_in_progress()) {
@@ -180,19 +184,15 @@ bool Lobby::refresh() {
   bool names_changed = !read_once_ || games.size() != games_.size() ||
                        !std::equal(games.begin(), games.end(), games_.begin(),
                                    [](const LobbyGame& a, const LobbyGame& b) { return a.name == b.name; });
-  bool changed = !read_once_ || games != games_;
   last_fields_ = std::move(fields);
   games_ = std::move(games);
   // A game that ended has left the games in progress.
   if (names_changed || ++looks_since_ended_read_ >= looks_between_ended_reads) {
     looks_since_ended_read_ = 0;
-    std::vector<EndedGameLine> ended = ended_games_ ? ended_games_() : std::vector<EndedGameLine>();
-    if (ended.size() > lobby_ended_games) ended.resize(lobby_ended_games);
-    if (ended != ended_) changed = true;
-    ended_ = std::move(ended);
+    ended_ = ended_games_ ? ended_games_() : std::vector<EndedGameLine>();
+    if (ended_.size() > lobby_ended_games) ended_.resize(lobby_ended_games);
   }
   read_once_ = true;
-  return changed;
 }
 
 }  // namespace grolt_server

@@ -88,9 +88,8 @@ class Lobby {
 
  private:
   void look_again();
-  // Reads the hub (and, when a game came or went, the ended games); true
-  // when anything a listener shows has changed.
-  bool refresh();
+  // Reads the hub, and the ended games when a game came or went.
+  void refresh();
 
   const GameHub& hub_;
   EndedGames ended_games_;
@@ -99,6 +98,10 @@ class Lobby {
   std::vector<std::shared_ptr<LobbyListener>> listeners_;
   std::vector<LobbyGame> games_;
   std::vector<EndedGameLine> ended_;
+  // What the listeners were last told of; a page made in between reads the
+  // lists too, and must not keep a change from them.
+  std::vector<LobbyGame> told_games_;
+  std::vector<EndedGameLine> told_ended_;
   // The fields last read for each game, while another screen covers them.
   std::map<std::string, StatusFields> last_fields_;
   bool read_once_ = false;

@@ -143,8 +143,10 @@ TEST_F(LobbyOnTheHubTest, TheFieldsAreTheGamesStatusLineAndEveryChangeIsTold) {
   auto listener = std::make_shared<RecordingListener>();
   lobby->add(listener);
   ASSERT_EQ(listener->told, std::vector<std::string>{"{\"games\":[],\"ended\":[]}"});
-  lobby->start();
   auto page = play("Ede");
+  // A front page made before the lobby looks again keeps the news from none.
+  EXPECT_NE(lobby->html().find("<a href=\"/watch/Ede\">Ede</a>"), std::string::npos);
+  lobby->start();
   std::string status_line = hub->screen_row("Ede", 23);
   EXPECT_TRUE(run_until(io, [&] { return listener->told.back().find(fields_in_json(status_line)) != std::string::npos; }))
       << listener->told.back() << "\n" << status_line;
