@@ -55,10 +55,7 @@ TEST(save_e2e, a_hang_up_saves_the_game_and_it_goes_on_as_never_saved) {
     terminal_session session;
     start_and_play_before(session);
     session.hang_up();
-    std::filesystem::path save = session.folder() / "grolt52.sav";
-    for (int i = 0; i < 100 && !std::filesystem::exists(save); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_TRUE(std::filesystem::exists(save));
+    ASSERT_TRUE(std::filesystem::exists(session.folder() / "grolt52.sav"));
     EXPECT_EQ(restored_screen(session), expected);
 }
 
