@@ -26,8 +26,9 @@ class terminal_session {
 public:
     terminal_session(int cols = 80, int lines = 24) : cols_(cols), lines_(lines) {
         static int sessions = 0;
-        socket_ = "grolt-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++sessions);
-        folder_ = std::filesystem::temp_directory_path() / socket_;
+        name_ = "grolt-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++sessions);
+        socket_ = name_;
+        folder_ = std::filesystem::temp_directory_path() / name_;
         std::filesystem::create_directories(folder_);
     }
     ~terminal_session() {
@@ -51,6 +52,8 @@ public:
     // game's command line as the shell reads it (such as "< /dev/null").
     void start(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {},
                const std::string& redirect = "") {
+        if (starts_ > 0) tmux("kill-server");
+        socket_ = name_ + "-" + std::to_string(++starts_);
         std::string sanitizer_log = "log_path=" + (folder_ / "sanitizer").string();
         std::map<std::string, std::string> settings = {
             {"TERM", "xterm"},
@@ -241,6 +244,11 @@ private:
 
     int cols_;
     int lines_;
+    std::string name_;
+    // A tmux server of its own for each start: a server told to end a
+    // moment ago may still answer on the old one, and take the new session
+    // down with it.
     std::string socket_;
+    int starts_ = 0;
     std::filesystem::path folder_;
 };
