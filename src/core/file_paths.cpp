@@ -1,6 +1,10 @@
 #include "core/file_paths.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstring>
 
 #include "core/text.h"
 
@@ -13,6 +17,38 @@ constexpr int HOME_FOLDER_SIZE = 261;
 
 char home_folder[HOME_FOLDER_SIZE] = {};
 char restored_by_default[SAVE_PATH_SIZE] = {};
+char working_folder[ABSOLUTE_PATH_SIZE] = {};
+
+// Builds a path in a fixed buffer, without the library's formatting.
+struct path_builder {
+    char* text;
+    std::size_t size;
+    std::size_t used = 0;
+    bool fits = true;
+
+    void add(const char* part, std::size_t length) {
+        if (used + length + 1 > size) {
+            fits = false;
+            return;
+        }
+        std::memcpy(text + used, part, length);
+        used += length;
+        text[used] = '\0';
+    }
+    // The last part, or none when only the root is left.
+    const char* last_part() const {
+        const char* slash = std::strrchr(text, '/');
+        return slash != nullptr ? slash + 1 : text + used;
+    }
+    bool last_part_is_link() const {
+        struct stat status {};
+        return lstat(text, &status) == 0 && S_ISLNK(status.st_mode);
+    }
+    void take_back_last_part() {
+        used = static_cast<std::size_t>(std::strrchr(text, '/') - text);
+        text[used] = '\0';
+    }
+};
 
 }  // namespace
 
@@ -28,5 +64,38 @@ void set_save_file_path(const char* folder) {
     if (written < 0 || written >= static_cast<int>(sizeof save_file_path)) save_file_path[0] = '\0';
 }
 
-void remember_restore_path() { copy_text(restored_by_default, save_file_path, sizeof restored_by_default); }
+void remember_restore_path() {
+    copy_text(restored_by_default, save_file_path, sizeof restored_by_default);
+    if (getcwd(working_folder, sizeof working_folder) == nullptr || working_folder[0] != '/') working_folder[0] = '\0';
+}
 const char* restore_path() { return restored_by_default; }
+
+// The parts are added as "/part", so the root alone is the empty text until
+// the end.
+bool absolute_path(const char* path, char (&target)[ABSOLUTE_PATH_SIZE]) {
+    path_builder built{target, sizeof target};
+    target[0] = '\0';
+    if (path[0] != '/') {
+        if (working_folder[0] == '\0') return false;
+        // The working folder's own parts are whole already; the root is "/".
+        if (working_folder[1] != '\0') built.add(working_folder, std::strlen(working_folder));
+    }
+    for (const char* part = path; *part != '\0';) {
+        while (*part == '/') ++part;
+        const char* end = part;
+        while (*end != '\0' && *end != '/') ++end;
+        std::size_t length = static_cast<std::size_t>(end - part);
+        bool up = length == 2 && part[0] == '.' && part[1] == '.';
+        // An empty part, ".", and ".." of the root name the folder they are in.
+        bool stays = length == 0 || (length == 1 && part[0] == '.') || (up && built.used == 0);
+        if (up && !stays && std::strcmp(built.last_part(), "..") != 0 && !built.last_part_is_link()) {
+            built.take_back_last_part();
+        } else if (!stays) {
+            built.add("/", 1);
+            built.add(part, length);
+        }
+        part = end;
+    }
+    if (built.used == 0) built.add("/", 1);
+    return built.fits;
+}

@@ -16,6 +16,15 @@ const char* home_folder_path();
 void set_home_folder(const char* folder);
 // The save path is the folder followed by the save file's name.
 void set_save_file_path(const char* folder);
-// The file "-r" restores, as start-up settles it before any game begins.
+// The file "-r" restores, as start-up settles it before any game begins,
+// and the working folder then (the game never changes it).
 void remember_restore_path();
 const char* restore_path();
+// Room for any absolute path the system takes, and the NUL.
+constexpr int ABSOLUTE_PATH_SIZE = 4096 + SAVE_PATH_SIZE;
+// The path from the root that names the same file: a relative one is read
+// from the remembered working folder; empty and "." parts go, and a ".."
+// takes back the part before it unless that part is a link (where ".."
+// leads elsewhere). False when it does not fit, or no working folder is
+// known. Safe in a signal handler.
+bool absolute_path(const char* path, char (&target)[ABSOLUTE_PATH_SIZE]);

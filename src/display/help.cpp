@@ -61,16 +61,11 @@ constexpr auto help_table = std::to_array<help_entry>({
     {'!', "       shell escape"},
     {'S', "       save game"},
     {'Q', "       quit"},
+    // After the classic rows, so that they keep their places in the list.
+    {'M', "       show earlier messages"},
     {0, nullptr},
 });
-static_assert(help_table.size() == 47);
-
-// Keys with help of their own that the full list leaves out: its rows fill
-// its two columns exactly.
-constexpr auto unlisted_help = std::to_array<help_entry>({
-    {'M', "       show earlier messages"},
-});
-static_assert(unlisted_help.size() == 1);
+static_assert(help_table.size() == 48);
 
 // Lines of one column of the full help; the rest goes in the second column.
 constexpr int HELP_COLUMN_LINES = 23;
@@ -120,8 +115,6 @@ static_assert(screen_names.size() == 18);
 const help_entry* find_help(int key) {
     for (const help_entry& entry : help_table)
         if (entry.key != 0 && entry.key == key) return &entry;
-    for (const help_entry& entry : unlisted_help)
-        if (entry.key == key) return &entry;
     return nullptr;
 }
 
@@ -138,10 +131,10 @@ void wait_for_space_on_help() {
     wait_for_key(window_id::overlay, ' ');
 }
 
-// Two columns of 23 lines fill one page of a full-size screen. A shorter or
-// narrower screen would lose lines under the prompt or wrap the second
-// column into the first, so there the help runs over several pages of as
-// many lines and columns as fit.
+// Two columns of 23 lines fill one page of a full-size screen, and the rows
+// after them a second page. A shorter or narrower screen would lose lines
+// under the prompt or wrap the second column into the first, so there the
+// help runs over several pages of as many lines and columns as fit.
 void show_all_help() {
     int column_lines = std::min(HELP_COLUMN_LINES, screen_lines() - 1);
     int columns = screen_cols() >= SECOND_COLUMN + HELP_LINE_WIDTH ? 2 : 1;
@@ -172,7 +165,6 @@ void show_all_help() {
 }  // namespace
 
 std::span<const help_entry> help_rows() { return std::span(help_table).first(help_table.size() - 1); }
-std::span<const help_entry> unlisted_help_rows() { return unlisted_help; }
 
 void help_command() {
     show_message("character you want help for (* for all): ");

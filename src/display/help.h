@@ -12,8 +12,6 @@ struct help_entry {
 
 // The rows of the help table, without the row that ends it.
 std::span<const help_entry> help_rows();
-// Keys that have help but no row in the full list.
-std::span<const help_entry> unlisted_help_rows();
 
 // The "?" command: one key's help on the message line, or "*" for all of it.
 void help_command();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -38,33 +39,73 @@ void wrap_into(std::vector<std::string>& lines, const std::string& text, std::si
     if (start < text.size() || lines.empty()) lines.push_back(text.substr(start));
 }
 
-std::vector<std::string> history_lines(std::size_t width) {
-    std::vector<std::string> lines;
+// A screen line of the history and the message it belongs to, counted from
+// 1 for the oldest kept.
+struct history_line {
+    std::string text;
+    int message;
+};
+
+std::vector<history_line> history_lines(std::size_t width) {
+    std::vector<history_line> lines;
+    std::vector<std::string> pieces;
     for (int i = 0; i < kept; ++i) {
         history_entry entry = history_at(i);
         std::string text = entry.text;
         if (entry.count > 1) text += " (x" + std::to_string(entry.count) + ")";
-        wrap_into(lines, text, width);
+        pieces.clear();
+        wrap_into(pieces, text, width);
+        for (std::string& piece : pieces) lines.push_back({std::move(piece), i + 1});
     }
-    if (lines.empty()) lines.emplace_back("No messages yet.");
     return lines;
 }
 
-// One page of lines, drawn so that its last line stands just above the
-// prompt. False when the player leaves with Escape.
-bool show_history_page(const std::vector<std::string>& lines, std::size_t first, int page_lines) {
+// What the viewer does with a key. The cursor and page keys arrive as the
+// letters the key reader makes of them: Up "k", Down "j", Page Up "u",
+// Page Down "n", Home "y", End "b".
+enum class viewer_move { none, line_back, line_on, page_back, page_on, oldest, newest, leave };
+
+struct viewer_key {
+    int key;
+    viewer_move move;
+};
+
+constexpr viewer_key viewer_keys[] = {
+    {'k', viewer_move::line_back}, {'j', viewer_move::line_on}, {'u', viewer_move::page_back},
+    {'n', viewer_move::page_on},   {' ', viewer_move::page_on}, {'y', viewer_move::oldest},
+    {'b', viewer_move::newest},    {ESCAPE, viewer_move::leave},
+};
+static_assert(std::size(viewer_keys) == 8);
+
+viewer_move move_of(int key) {
+    for (const viewer_key& row : viewer_keys)
+        if (row.key == key) return row.move;
+    return viewer_move::none;
+}
+
+// The lines from `top` down, the bottom line telling which messages they
+// show. A history shorter than the page stands just above that line.
+void draw_history_page(const std::vector<history_line>& lines, std::size_t top, std::size_t page_lines) {
     clear_window(window_id::overlay);
-    std::size_t count = std::min(lines.size() - first, static_cast<std::size_t>(page_lines));
-    int top = page_lines - static_cast<int>(count);
-    for (std::size_t i = 0; i < count; ++i)
-        put_text(top + static_cast<int>(i), 0, lines[first + i].c_str(), window_id::overlay);
-    put_text(screen_lines() - 1, 0, CONTINUE_PROMPT, window_id::overlay);
-    refresh_window(window_id::overlay);
-    for (;;) {
-        int key = read_char(window_id::overlay);
-        if (key == ' ') return true;
-        if (key == ESCAPE) return false;
+    int bottom = screen_lines() - 1;
+    if (lines.empty()) {
+        put_text(bottom - 1, 0, "No messages yet.", window_id::overlay);
+        put_text(bottom, 0, "(space or Escape leaves)", window_id::overlay);
+        refresh_window(window_id::overlay);
+        return;
     }
+    std::size_t count = std::min(lines.size() - top, page_lines);
+    int first_row = static_cast<int>(page_lines - count);
+    for (std::size_t i = 0; i < count; ++i)
+        put_text(first_row + static_cast<int>(i), 0, lines[top + i].text.c_str(), window_id::overlay);
+    // The keys' reminder fits the narrowest screen, 70 columns.
+    const char* keys = top + count == lines.size() ? "arrows, PgUp, Home; space or Escape leaves"
+                                                   : "arrows, PgUp, PgDn, space; Escape leaves";
+    char where[96];
+    std::snprintf(where, sizeof where, "messages %d-%d of %d (%s)", lines[top].message,
+                  lines[top + count - 1].message, kept, keys);
+    put_text(bottom, 0, where, window_id::overlay);
+    refresh_window(window_id::overlay);
 }
 
 }  // namespace
@@ -101,15 +142,27 @@ void forget_message_history() {
     kept = 0;
 }
 
-// The pages run from the oldest line; the last one is full and ends with the
-// newest message, even when that repeats lines of the page before.
+// It opens on the newest messages, as a player looks back from where the
+// game stands; a space on that page leaves, as it always has.
 void show_message_history() {
-    int page_lines = screen_lines() - 1;
-    std::vector<std::string> lines = history_lines(static_cast<std::size_t>(screen_cols()));
-    std::size_t last_first = lines.size() > static_cast<std::size_t>(page_lines) ? lines.size() - page_lines : 0;
-    for (std::size_t first = 0;; first += static_cast<std::size_t>(page_lines)) {
-        if (first > last_first) first = last_first;
-        if (!show_history_page(lines, first, page_lines) || first == last_first) break;
+    std::size_t page_lines = static_cast<std::size_t>(screen_lines() - 1);
+    std::vector<history_line> lines = history_lines(static_cast<std::size_t>(screen_cols()));
+    std::size_t last_top = lines.size() > page_lines ? lines.size() - page_lines : 0;
+    std::size_t top = last_top;
+    for (;;) {
+        draw_history_page(lines, top, page_lines);
+        viewer_move move = move_of(read_char(window_id::overlay));
+        if (move == viewer_move::leave || (move == viewer_move::page_on && top == last_top)) break;
+        switch (move) {
+            case viewer_move::line_back: top = top > 0 ? top - 1 : 0; break;
+            case viewer_move::line_on: top = std::min(top + 1, last_top); break;
+            case viewer_move::page_back: top = top > page_lines ? top - page_lines : 0; break;
+            case viewer_move::page_on: top = std::min(top + page_lines, last_top); break;
+            case viewer_move::oldest: top = 0; break;
+            case viewer_move::newest: top = last_top; break;
+            case viewer_move::none:
+            case viewer_move::leave: break;
+        }
     }
     touch_window();
     clear_on_next_refresh();

@@ -141,6 +141,20 @@ int ask_yes_no(const char* question, const char* again, bool repeat_question) {
     }
 }
 
+// The question shows a path too long for the message line by its end, where
+// the file's own name is, behind "...": the question and its "?" stay whole,
+// with room for the cursor after them.
+void form_save_question(char* question, std::size_t size, const char* path) {
+    constexpr const char* DOTS = "...";
+    constexpr int FRAME = sizeof "save file ()? " - 1;
+    int room = screen_cols() - 1 - FRAME;
+    int length = static_cast<int>(std::strlen(path));
+    if (length <= room || room <= 3)
+        std::snprintf(question, size, "save file (%s)? ", path);
+    else
+        std::snprintf(question, size, "save file (%s%s)? ", DOTS, path + length - (room - 3));
+}
+
 // The player is told where the game went, or that it is lost, with a plain
 // write that is safe inside a handler too.
 void tell_how_the_save_went(bool saved, bool lost) {
@@ -224,7 +238,7 @@ bool save_command() {
         const char* chosen = name;
         if (offer_current && save_file_path[0] != '\0') {
             char question[SAVE_PATH_SIZE + 32];
-            std::snprintf(question, sizeof question, "save file (%s)? ", save_file_path);
+            form_save_question(question, sizeof question, save_file_path);
             int answer = ask_yes_no(question, "please answer Y or N", true);
             if (answer == ESCAPE) {
                 show_message("");

@@ -1,5 +1,7 @@
 #include "persistence/saved_notice.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 
 #include "core/file_paths.h"
@@ -7,7 +9,9 @@
 namespace {
 
 // Every byte of the path quoted as four ("'\''") at worst.
-char notice[4 * SAVE_PATH_SIZE + 64];
+char notice[4 * ABSOLUTE_PATH_SIZE + 64];
+char absolute[ABSOLUTE_PATH_SIZE];
+char absolute_restored[ABSOLUTE_PATH_SIZE];
 std::size_t used = 0;
 
 void append(const char* text, std::size_t length) {
@@ -53,17 +57,32 @@ void append_shell_word(const char* path) {
     append("'");
 }
 
+// "-r" reads its path from where it is started, so it continues this save
+// only when that path starts at the root and names this very file.
+bool restored_by_default(const char* shown) {
+    const char* restored = restore_path();
+    if (restored[0] != '/') return false;
+    struct stat saved {};
+    struct stat found {};
+    if (stat(shown, &saved) == 0 && stat(restored, &found) == 0)
+        return saved.st_dev == found.st_dev && saved.st_ino == found.st_ino;
+    return absolute_path(restored, absolute_restored) && std::strcmp(shown, absolute_restored) == 0;
+}
+
 }  // namespace
 
 const char* saved_notice(const char* path, std::size_t& length) {
+    // The path from the root works from any folder; a path too long for
+    // that is told as it was given.
+    const char* shown = absolute_path(path, absolute) ? absolute : path;
     used = 0;
     append("Saved to ");
-    for (const char* c = path; *c != '\0'; ++c) append_shown(*c);
+    for (const char* c = shown; *c != '\0'; ++c) append_shown(*c);
     append(". Continue with: grolt ");
-    if (std::strcmp(path, restore_path()) == 0)
+    if (restored_by_default(shown))
         append("-r");
     else
-        append_shell_word(path);
+        append_shell_word(shown);
     append("\n");
     notice[used] = '\0';
     length = used;

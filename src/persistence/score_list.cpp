@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/game_state.h"
@@ -23,6 +24,9 @@ namespace {
 int score_fd = -1;
 // Why the file could not be opened; 0 when no open was tried.
 int open_error = 0;
+// The file is not there yet, in a folder that is: it is made when the
+// first result is entered, so a game that enters none leaves no file.
+bool made_at_first_result = false;
 
 enum class listing_mode { normal, names, edit };
 
@@ -152,13 +156,19 @@ void open_score_file(bool may_create) {
     // A playback ends without the list: there is nothing to enter or show.
     if (playback_running()) return;
     settle_score_folder();
-    score_fd = open(score_file_path(), O_RDWR | (may_create ? O_CREAT : 0) | O_CLOEXEC, 0666);
+    score_fd = open(score_file_path(), O_RDWR | O_CLOEXEC);
     open_error = score_fd < 0 ? errno : 0;
+    struct stat folder_status {};
+    const char* folder = score_folder()[0] != '\0' ? score_folder() : ".";
+    made_at_first_result = may_create && open_error == ENOENT && stat(folder, &folder_status) == 0 &&
+                           S_ISDIR(folder_status.st_mode);
 }
 
 void close_score_file() {
     if (score_fd >= 0) close(score_fd);
     score_fd = -1;
+    open_error = 0;
+    made_at_first_result = false;
 }
 
 const char* kill_name(int cause, bool with_article) {
@@ -224,10 +234,23 @@ void score_without_file(int ending) {
     report_unopened_score_file(open_error);
 }
 
+// Another game may have made the file meanwhile. A result makes it here;
+// that failing is told as a failure at start-up is.
+void open_late_score_file(bool entering) {
+    score_fd = open(score_file_path(), O_RDWR | (entering ? O_CREAT : 0) | O_CLOEXEC, 0666);
+    if (score_fd >= 0 || entering) {
+        made_at_first_result = false;
+        open_error = score_fd < 0 ? errno : 0;
+    }
+}
+
 }  // namespace
 
 void score(int32_t amount, int ending, char cause) {
-    if (score_fd < 0) {
+    bool entering = ending != ENDING_LIST_ONLY && !game.score_disabled && amount > 0;
+    if (made_at_first_result) open_late_score_file(entering);
+    // A file not made yet holds an empty list.
+    if (score_fd < 0 && !made_at_first_result) {
         score_without_file(ending);
         return;
     }
@@ -238,11 +261,13 @@ void score(int32_t amount, int ending, char cause) {
     if (ending != ENDING_LIST_ONLY || game.wizard_mode) mode = ask_for_return();
 
     bool unwritten = false;
-    if (ending != ENDING_LIST_ONLY && !game.score_disabled && amount > 0) {
+    if (entering) {
         posting posted = post_result(score_fd, amount, result_entry(amount, ending, cause), table);
         print_list(table, mode);
         if (posted == posting::busy) report_busy();
         unwritten = posted == posting::failed;
+    } else if (score_fd < 0) {
+        print_list(table, mode);
     } else if (mode == listing_mode::edit) {
         read_score_table(score_fd, table);
         std::vector<score_entry> deleted;

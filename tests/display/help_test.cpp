@@ -92,6 +92,29 @@ TEST_F(help_test, star_fills_two_columns_of_twenty_three_lines) {
     }
 }
 
+TEST_F(help_test, star_lists_the_message_history_alone_on_a_second_page) {
+    for (int lines : {24, 32}) {
+        terminal.close();
+        terminal.open(lines, 80);
+        bool returned = false;
+        run_with_keys("* ", [&] {
+            help_command();
+            returned = true;
+        });
+        EXPECT_FALSE(returned);
+        EXPECT_EQ(trimmed(terminal.overlay_row(0)), "M       show earlier messages") << lines;
+        for (int line = 1; line < lines - 1; ++line) EXPECT_EQ(trimmed(terminal.overlay_row(line)), "") << line;
+        EXPECT_EQ(trimmed(terminal.overlay_row(lines - 1)), "--Press space to continue--");
+        reset_key_reader();
+        run_with_keys("*  ", [&] {
+            help_command();
+            returned = true;
+        });
+        EXPECT_TRUE(returned);
+        reset_key_reader();
+    }
+}
+
 TEST_F(help_test, star_on_the_smallest_screen_pages_one_column_without_losing_lines) {
     terminal.close();
     terminal.open(22, 70);
@@ -109,7 +132,8 @@ TEST_F(help_test, star_on_the_smallest_screen_pages_one_column_without_losing_li
     run_with_keys("*  ", help_command);
     EXPECT_EQ(trimmed(terminal.overlay_row(0)), "^[       cancel command");
     EXPECT_EQ(trimmed(terminal.overlay_row(3)), "Q       quit");
-    EXPECT_EQ(trimmed(terminal.overlay_row(4)), "");
+    EXPECT_EQ(trimmed(terminal.overlay_row(4)), "M       show earlier messages");
+    EXPECT_EQ(trimmed(terminal.overlay_row(5)), "");
     EXPECT_EQ(trimmed(terminal.overlay_row(21)), "--Press space to continue--");
 }
 
@@ -121,9 +145,10 @@ TEST_F(help_test, star_waits_for_space_then_clears_the_question) {
     });
     EXPECT_FALSE(returned);
 
+    // A space for each of its two pages.
     reset_key_reader();
     returned = false;
-    run_with_keys("*x ", [&] {
+    run_with_keys("*x x ", [&] {
         help_command();
         returned = true;
     });

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/game_state.h"
+#include "display/key_input.h"
 #include "display/message_history.h"
 #include "display/message_line.h"
 #include "display/screen.h"
@@ -84,26 +85,112 @@ TEST_F(message_history_test, keeps_the_newest_hundred_and_clearing_the_line_is_n
     EXPECT_STREQ(history_at(HISTORY_LENGTH - 1).text, "Message 105");
 }
 
-TEST_F(message_history_test, window_pages_from_the_oldest_and_ends_with_the_newest_at_the_bottom) {
+TEST_F(message_history_test, the_viewer_opens_on_the_newest_and_moves_both_ways) {
     std::vector<std::string> texts;
-    for (int i = 1; i <= 30; ++i) texts.push_back("message " + std::to_string(i));
-    texts.push_back("message 30");
+    for (int i = 1; i <= 100; ++i) texts.push_back("message " + std::to_string(i));
+    texts.push_back("message 100");
     show_each(texts);
     std::string before = terminal.screen();
-    // The first page: the oldest 23 lines, the prompt on the bottom line;
-    // keys other than space and Escape do not turn it.
-    run_with_keys("xq", [] { show_message_history(); });
-    for (int line = 0; line < 23; ++line) EXPECT_EQ(overlay_line(line), "Message " + std::to_string(line + 1));
-    EXPECT_EQ(overlay_line(23), "--Press space to continue--");
-    // The last page is full and ends with the newest message, its repeat
-    // counted.
-    run_with_keys(" ", [] { show_message_history(); });
-    EXPECT_EQ(overlay_line(0), "Message 8");
-    EXPECT_EQ(overlay_line(22), "Message 30 (x2)");
-    // The second space leaves, and the game's screen is as it was.
-    std::optional<int> ended = run_with_keys("  ", [] { show_message_history(); });
+    const std::string newest_keys = " (arrows, PgUp, Home; space or Escape leaves)";
+    const std::string other_keys = " (arrows, PgUp, PgDn, space; Escape leaves)";
+    // Keys typed into the viewer, the message on its top line, and its
+    // bottom line. Keys it does not know change nothing.
+    struct case_row {
+        const char* keys;
+        int top;
+        std::string bottom;
+    };
+    for (const case_row& c : {
+             case_row{"", 78, "messages 78-100 of 100" + newest_keys},
+             case_row{"xq", 78, "messages 78-100 of 100" + newest_keys},
+             case_row{"k", 77, "messages 77-99 of 100" + other_keys},
+             case_row{"\x1bOA\x1bOA", 76, "messages 76-98 of 100" + other_keys},
+             case_row{"kkj", 77, "messages 77-99 of 100" + other_keys},
+             case_row{"kkj\x1bOB", 78, "messages 78-100 of 100" + newest_keys},
+             case_row{"j", 78, "messages 78-100 of 100" + newest_keys},
+             case_row{"u", 55, "messages 55-77 of 100" + other_keys},
+             case_row{"\x1b[5~u", 32, "messages 32-54 of 100" + other_keys},
+             case_row{"uuuu", 1, "messages 1-23 of 100" + other_keys},
+             case_row{"uuuuu", 1, "messages 1-23 of 100" + other_keys},
+             case_row{"uuuuk", 1, "messages 1-23 of 100" + other_keys},
+             case_row{"uuuu ", 24, "messages 24-46 of 100" + other_keys},
+             case_row{"uuuu\x1b[6~", 24, "messages 24-46 of 100" + other_keys},
+             case_row{"uuuu   ", 70, "messages 70-92 of 100" + other_keys},
+             case_row{"uuuu    ", 78, "messages 78-100 of 100" + newest_keys},
+             case_row{"\x1bOH", 1, "messages 1-23 of 100" + other_keys},
+             case_row{"y\x1bOF", 78, "messages 78-100 of 100" + newest_keys},
+             case_row{"yb", 78, "messages 78-100 of 100" + newest_keys},
+         }) {
+        SCOPED_TRACE(c.keys);
+        std::optional<int> ended = run_with_keys(c.keys, [] { show_message_history(); });
+        EXPECT_FALSE(ended.has_value());
+        EXPECT_EQ(overlay_line(0), "Message " + std::to_string(c.top));
+        for (int line = 1; line < 23; ++line) {
+            std::string expected = "Message " + std::to_string(c.top + line);
+            if (c.top + line == 100) expected += " (x2)";
+            EXPECT_EQ(overlay_line(line), expected) << line;
+        }
+        EXPECT_EQ(overlay_line(23), c.bottom);
+        reset_key_reader();
+    }
+    // A space on the newest page leaves, and so does Escape anywhere; the
+    // game's screen is then as it was.
+    for (const char* keys : {" ", "u  ", "uuk\x1b"}) {
+        bool returned = false;
+        run_with_keys(keys, [&] {
+            show_message_history();
+            returned = true;
+        });
+        EXPECT_TRUE(returned) << keys;
+        EXPECT_EQ(terminal.screen(), before) << keys;
+        reset_key_reader();
+    }
+}
+
+TEST_F(message_history_test, a_message_cut_over_lines_counts_once_in_the_place_shown) {
+    std::string text = "the";
+    while (text.size() < 150) text += " long message";
+    std::vector<std::string> texts = {text};
+    for (int i = 2; i <= 30; ++i) texts.push_back("message " + std::to_string(i));
+    show_each(texts);
+    // The first message takes the first three lines.
+    struct case_row {
+        const char* keys;
+        const char* bottom;
+    };
+    for (case_row c : {case_row{"y", "messages 1-21 of 30 ("}, case_row{"yj", "messages 1-22 of 30 ("},
+                       case_row{"yjj", "messages 1-23 of 30 ("}, case_row{"yjjj", "messages 2-24 of 30 ("}}) {
+        run_with_keys(c.keys, [] { show_message_history(); });
+        EXPECT_EQ(overlay_line(23).substr(0, 21), c.bottom) << c.keys;
+        reset_key_reader();
+    }
+    run_with_keys("y", [] { show_message_history(); });
+    EXPECT_EQ(overlay_line(0).substr(0, 13), "The long mess");
+    EXPECT_EQ(overlay_line(3), "Message 2");
+}
+
+TEST_F(message_history_test, the_viewer_fits_the_smallest_screen) {
+    terminal.close();
+    terminal.open(22, 70);
+    std::vector<std::string> texts;
+    for (int i = 1; i <= 100; ++i) texts.push_back("message " + std::to_string(i));
+    show_each(texts);
+    for (const char* keys : {"", "k", "y"}) {
+        run_with_keys(keys, [] { show_message_history(); });
+        std::string bottom = overlay_line(21);
+        EXPECT_LT(bottom.size(), 70u) << bottom;
+        EXPECT_EQ(bottom.back(), ')') << bottom;
+        reset_key_reader();
+    }
+    EXPECT_EQ(overlay_line(0), "Message 1");
+    EXPECT_EQ(overlay_line(20), "Message 21");
+}
+
+TEST_F(message_history_test, an_empty_history_says_so) {
+    std::optional<int> ended = run_with_keys(" ", [] { show_message_history(); });
     EXPECT_FALSE(ended.has_value());
-    EXPECT_EQ(terminal.screen(), before);
+    EXPECT_EQ(overlay_line(22), "No messages yet.");
+    EXPECT_EQ(overlay_line(23), "(space or Escape leaves)");
 }
 
 TEST_F(message_history_test, a_short_history_stands_above_the_prompt_and_escape_leaves_at_once) {

@@ -88,8 +88,6 @@ TEST(manual_page, lists_every_key_of_the_help_table_once) {
     std::multiset<std::string> named = command_keys_of_manual();
     for (const help_entry& row : help_rows())
         EXPECT_EQ(named.count(manual_key_name(row.key)), 1u) << "key " << manual_key_name(row.key);
-    for (const help_entry& row : unlisted_help_rows())
-        EXPECT_EQ(named.count(manual_key_name(row.key)), 1u) << "key " << manual_key_name(row.key);
 }
 
 TEST(manual_page, lists_only_keys_the_game_has) {

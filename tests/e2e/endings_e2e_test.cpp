@@ -60,7 +60,8 @@ TEST(endings_e2e, a_quit_leaves_a_record_named_under_a_shared_list_that_says_why
     EXPECT_EQ(*status, 0);
     std::string screen = one_line(session.screen());
     EXPECT_NE(screen.find("Rank    Score   NameNot entered in the list: no gold."), std::string::npos) << screen;
-    EXPECT_TRUE(std::filesystem::exists(session.folder() / "shared" / "grolt52.scr"));
+    // A game that enters no result makes no score file, there or here.
+    EXPECT_FALSE(std::filesystem::exists(session.folder() / "shared" / "grolt52.scr"));
     EXPECT_FALSE(std::filesystem::exists(session.folder() / "grolt52.scr"));
     std::filesystem::path records = session.folder() / ".local" / "state" / "grolt";
     ASSERT_TRUE(std::filesystem::is_directory(records));

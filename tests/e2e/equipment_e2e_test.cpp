@@ -77,7 +77,8 @@ TEST(equipment_e2e, throwing_an_arrow_from_the_bow_and_picking_it_up_again) {
         for (int steps = 0; steps < 30 && count_on_map(session.screen(), ')') > 0; ++steps) {
             std::string screen = session.screen();
             session.type(std::string(1, step_towards(find_on_map(screen, '@'), find_on_map(screen, ')'))));
-            session.wait_for_text("@");
+            // The next step is taken from where this one led.
+            session.settled_screen();
         }
         EXPECT_TRUE(session.wait_for_text("You now have " + std::to_string(before) + " +0,+0 arrows (e)"))
             << cols << "x" << lines << "\n" << session.screen();

@@ -15,7 +15,7 @@
 
 namespace {
 
-enum class act { type, press, resize, signal, wait_for, pause };
+enum class act { type, press, resize, signal, wait_for, worked_through };
 
 struct step {
     act what;
@@ -29,7 +29,9 @@ step press(const std::string& key) { return {act::press, key}; }
 step resize(int cols, int lines) { return {act::resize, "", cols, lines}; }
 step send(int signal_number) { return {act::signal, "", signal_number}; }
 step wait_for(const std::string& text) { return {act::wait_for, text}; }
-step pause_ms(int milliseconds) { return {act::pause, "", milliseconds}; }
+// The game has worked through the keys typed so far and waits for more (or
+// is stopped).
+step worked_through() { return {act::worked_through, ""}; }
 
 struct hostile_case {
     const char* what;
@@ -45,7 +47,7 @@ void run_step(terminal_session& session, const step& s) {
         case act::resize: session.resize(s.first, s.second); break;
         case act::signal: session.send_signal(s.first); break;
         case act::wait_for: ASSERT_TRUE(session.wait_for_text(s.text)) << session.screen(); break;
-        case act::pause: std::this_thread::sleep_for(std::chrono::milliseconds(s.first)); break;
+        case act::worked_through: session.settled_screen(); break;
     }
     // tmux and the game need a moment between the steps of a race.
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
@@ -60,7 +62,7 @@ TEST(hostile_e2e, signals_keys_and_resizes_never_break_the_game_or_the_terminal)
         {"interrupt and yes quits",
          {press("C-c"), wait_for("Really quit?"), type("y"), wait_for("[Press return to continue]"), press("Enter")},
          0},
-        {"Ctrl-\\ is ignored", {press("C-\\\\"), pause_ms(300), type("Q"), wait_for("Really quit?"), type("n")},
+        {"Ctrl-\\ is ignored", {press("C-\\\\"), worked_through(), type("Q"), wait_for("Really quit?"), type("n")},
          std::nullopt, "Level: 1"},
         {"termination while output is stopped", {press("C-s"), type("h"), send(SIGTERM)}, 1},
         {"hang-up while output is stopped", {press("C-s"), type("h"), send(SIGHUP)}, 1},
@@ -74,14 +76,14 @@ TEST(hostile_e2e, signals_keys_and_resizes_never_break_the_game_or_the_terminal)
           type("Q"), wait_for("Really quit?"), type("n")},
          std::nullopt, "Level: 1"},
         {"the suspend key stops the game until it is continued, then repaints it",
-         {press("C-z"), pause_ms(300), send(SIGCONT), type("Q"), wait_for("Really quit?"), type("n")},
+         {press("C-z"), worked_through(), send(SIGCONT), type("Q"), wait_for("Really quit?"), type("n")},
          std::nullopt, "Level: 1"},
         {"stray function and editing keys do nothing",
-         {press("F1"), press("F8"), press("C-F1"), press("IC"), press("DC"), press("C-S-Up"), pause_ms(300),
+         {press("F1"), press("F8"), press("C-F1"), press("IC"), press("DC"), press("C-S-Up"), worked_through(),
           type("Q"), wait_for("Really quit?"), type("n")},
          std::nullopt, "Level: 1"},
         {"a huge count of a step into a wall ends and reads the next key",
-         {type("999999999h"), pause_ms(300), type("Q"), wait_for("Really quit?"), type("y"),
+         {type("999999999h"), worked_through(), type("Q"), wait_for("Really quit?"), type("y"),
           wait_for("[Press return to continue]"), press("Enter")},
          0},
         {"a count too big for its field neither wraps nor crashes",

@@ -77,7 +77,7 @@ TEST_F(potions_scrolls_e2e, magic_detection_marks_the_dropped_potion_and_gives_t
     session.type(" ");
     ASSERT_TRUE(session.wait_for_text("Level: 1")) << session.screen();
     ASSERT_TRUE(session.wait_for_text("-")) << session.screen();
-    std::string after = session.screen();
+    std::string after = session.settled_screen();
     EXPECT_EQ(map_rows(after), before) << after;
     EXPECT_EQ(lines_of(after)[0].find_first_not_of(' '), std::string::npos) << after;
 }
@@ -89,7 +89,7 @@ TEST_F(potions_scrolls_e2e, magic_mapping_draws_the_level_within_the_screen) {
     ASSERT_TRUE(session.wait_for_text("As you read the scroll, it vanishes--More--")) << session.screen();
     session.type(" ");
     ASSERT_TRUE(session.wait_for_text("Oh, now this scroll has a map on it")) << session.screen();
-    std::string after = session.screen();
+    std::string after = session.settled_screen();
     std::vector<std::string> lines = lines_of(after);
     int passage_squares = 0;
     for (int row = 1; row < LINES - 1; ++row) {

@@ -109,7 +109,9 @@ TEST(recording_e2e, a_pause_for_a_small_terminal_and_a_quit_question_are_played_
     session.resize(60, 20);
     ASSERT_TRUE(session.wait_for_text("Make it at least 80 columns")) << session.screen();
     session.resize(80, 24);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(session.wait_for_screen([](const std::string& screen) {
+        return screen.find("Make it at least") == std::string::npos && screen.find("Level: 1") != std::string::npos;
+    })) << session.screen();
     session.press("C-c");
     ASSERT_TRUE(session.wait_for_text("uit?")) << session.screen();
     session.type("njj");
@@ -159,11 +161,7 @@ TEST(recording_e2e, a_second_terminal_follows_the_game_as_it_is_played) {
     for (const char key : std::string("lljj s")) {
         player.type(std::string(1, key));
         std::string seen = trimmed(player.settled_screen());
-        bool same = false;
-        for (int i = 0; i < 20 && !same; ++i) {
-            same = trimmed(watcher.screen()) == seen;
-            if (!same) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+        bool same = watcher.wait_for_screen([&](const std::string& screen) { return trimmed(screen) == seen; });
         EXPECT_TRUE(same) << "after " << key << ":\n" << watcher.screen() << "\nbut the game shows\n" << seen;
     }
     watcher.type("q");
@@ -258,9 +256,8 @@ TEST(recording_e2e, the_viewer_steps_pauses_and_speeds_up_a_playback) {
     EXPECT_EQ(trimmed(session.settled_screen()), paused_after(2));
     // Going on at 64 times the pace: a key a second or so.
     session.type(" ++++++");
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-    std::string moved_on = trimmed(session.settled_screen());
-    EXPECT_NE(moved_on, screen_after(2));
+    EXPECT_TRUE(session.wait_for_screen([&](const std::string& screen) { return trimmed(screen) != screen_after(2); }))
+        << session.screen();
     // Paused, it stays.
     session.type(" ");
     std::string paused = trimmed(session.settled_screen());

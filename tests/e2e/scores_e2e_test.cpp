@@ -78,4 +78,14 @@ TEST(scores_e2e, s_lists_the_scores_without_asking_anything) {
     EXPECT_FALSE(std::filesystem::exists(session.folder() / "grolt52.lck"));
 }
 
+TEST(scores_e2e, a_game_that_enters_no_result_leaves_no_score_file) {
+    terminal_session session;
+    quit_a_game(session, "Tamsin");
+    EXPECT_FALSE(std::filesystem::exists(session.folder() / "grolt52.scr")) << "made at the game's start";
+    session.press("Enter");
+    ASSERT_EQ(session.wait_for_exit(), std::optional<int>(0));
+    EXPECT_NE(session.screen().find("Not entered in the list: no gold."), std::string::npos) << session.screen();
+    EXPECT_FALSE(std::filesystem::exists(session.folder() / "grolt52.scr"));
+}
+
 }  // namespace

@@ -81,11 +81,8 @@ TEST(startup_e2e, a_lone_escape_answers_at_once) {
     ASSERT_TRUE(session.wait_for_text("Really quit?"));
     session.press("Escape");
     // No further key comes: the reader must not hold the Escape waiting for one.
-    bool cleared = false;
-    for (int i = 0; i < 20 && !cleared; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        cleared = session.screen().find("Really quit?") == std::string::npos;
-    }
+    bool cleared = session.wait_for_screen(
+        [](const std::string& screen) { return screen.find("Really quit?") == std::string::npos; });
     EXPECT_TRUE(cleared) << session.screen();
     EXPECT_FALSE(session.wait_for_exit(200).has_value());
 }

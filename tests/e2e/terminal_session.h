@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -24,8 +26,9 @@ class terminal_session {
 public:
     terminal_session(int cols = 80, int lines = 24) : cols_(cols), lines_(lines) {
         static int sessions = 0;
-        socket_ = "grolt-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++sessions);
-        folder_ = std::filesystem::temp_directory_path() / socket_;
+        name_ = "grolt-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++sessions);
+        socket_ = name_;
+        folder_ = std::filesystem::temp_directory_path() / name_;
         std::filesystem::create_directories(folder_);
     }
     ~terminal_session() {
@@ -49,6 +52,8 @@ public:
     // game's command line as the shell reads it (such as "< /dev/null").
     void start(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {},
                const std::string& redirect = "") {
+        if (starts_ > 0) tmux("kill-server");
+        socket_ = name_ + "-" + std::to_string(++starts_);
         std::string sanitizer_log = "log_path=" + (folder_ / "sanitizer").string();
         std::map<std::string, std::string> settings = {
             {"TERM", "xterm"},
@@ -75,12 +80,16 @@ public:
 
     void type(const std::string& keys) { tmux("send-keys -l -t 0 " + quote(keys)); }
     void press(const std::string& key_name) { tmux("send-keys -t 0 " + key_name); }
-    // Closes the terminal: the game gets the hang-up signal. The session can
-    // be started again afterwards.
+    // Closes the terminal: the game gets the hang-up signal, and whatever it
+    // writes on its way out (a save, the recording's last lines) is there
+    // once this returns. The session can be started again afterwards.
     void hang_up() {
         tmux("kill-server");
+        if (std::optional<pid_t> game = game_pid(); game.has_value() && !wait_until_gone(*game, 10000))
+            ADD_FAILURE() << "the game (process " << *game << ") outlived the hang-up";
         std::error_code ignored;
         std::filesystem::remove(folder_ / "status", ignored);
+        std::filesystem::remove(folder_ / "pid", ignored);
     }
     // Resets the terminal under the game, which blanks the whole screen.
     void reset_terminal() { tmux("send-keys -R -t 0"); }
@@ -100,20 +109,49 @@ public:
         return file_text(path);
     }
 
-    // The screen once the game has worked through the keys typed so far.
-    std::string settled_screen() {
+    // The screen once the game has worked through the keys typed so far: the
+    // game waits for input, before and after two looks at the screen a
+    // moment apart that find it the same. (A busy machine may keep a game
+    // from its keys for longer than any fixed pause.)
+    std::string settled_screen(int timeout_ms = 20000) {
         std::string last = screen();
-        for (int i = 0; i < 40; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(150));
-            std::string now = screen();
-            if (now == last) return now;
+        std::string now = last;
+        poll(timeout_ms, [&] {
+            bool waiting = game_waits_for_input();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            now = screen();
+            bool settled = waiting && now == last && game_waits_for_input();
             last = now;
-        }
-        return last;
+            return settled;
+        });
+        return now;
     }
 
     bool wait_for_text(const std::string& text, int timeout_ms = 8000) {
         return poll(timeout_ms, [&] { return screen().find(text) != std::string::npos; });
+    }
+
+    // Whether the screen comes to pass `test` within the time.
+    template <typename F>
+    bool wait_for_screen(F&& test, int timeout_ms = 8000) {
+        return poll(timeout_ms, [&] { return test(screen()); });
+    }
+
+    // Whether the game is blocked waiting for input from its terminal (a
+    // read of its standard input, or a poll), stopped, or gone.
+    bool game_waits_for_input() const {
+        std::optional<pid_t> game = game_pid();
+        if (!game.has_value()) return true;
+        const std::string proc = "/proc/" + std::to_string(*game);
+        std::string stat_text = file_text(proc + "/stat");
+        std::size_t state = stat_text.rfind(") ");
+        if (state != std::string::npos && state + 2 < stat_text.size() && stat_text[state + 2] == 'T') return true;
+        std::ifstream in(proc + "/syscall");
+        std::string number;
+        std::string first_argument;
+        if (!(in >> number >> first_argument)) return true;
+        if (number == READ_CALL) return first_argument == "0x0";
+        return std::find(std::begin(WAITING_CALLS), std::end(WAITING_CALLS), number) != std::end(WAITING_CALLS);
     }
 
     // The game's exit status once it has ended.
@@ -152,6 +190,16 @@ public:
     }
 
 private:
+    // The system calls that wait for input, by their numbers in
+    // /proc/PID/syscall.
+#if defined(__aarch64__)
+    static constexpr const char* READ_CALL = "63";
+    static constexpr const char* WAITING_CALLS[] = {"72", "73"};
+#else
+    static constexpr const char* READ_CALL = "0";
+    static constexpr const char* WAITING_CALLS[] = {"7", "23", "270", "271"};
+#endif
+
     template <typename F>
     static bool poll(int timeout_ms, F&& done) {
         auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
@@ -196,6 +244,11 @@ private:
 
     int cols_;
     int lines_;
+    std::string name_;
+    // A tmux server of its own for each start: a server told to end a
+    // moment ago may still answer on the old one, and take the new session
+    // down with it.
     std::string socket_;
+    int starts_ = 0;
     std::filesystem::path folder_;
 };

@@ -58,8 +58,8 @@ TEST(wizard_e2e, teleport_throws_away_the_keys_typed_ahead) {
     ASSERT_TRUE(session.wait_for_text("Level: 1", 10000)) << session.screen();
     // Both keys reach the terminal at once; the teleport drops the quit.
     session.press("C-t Q");
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    EXPECT_EQ(session.screen().find("Really quit?"), std::string::npos) << session.screen();
+    std::string after = session.settled_screen();
+    EXPECT_EQ(after.find("Really quit?"), std::string::npos) << after;
     session.type("@");
     EXPECT_TRUE(session.wait_for_text("@ ")) << session.screen();
 }

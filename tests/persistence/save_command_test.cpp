@@ -144,6 +144,33 @@ TEST_F(save_command_test, a_failed_write_is_told_and_keeps_the_older_save) {
     }
 }
 
+TEST_F(save_command_test, the_question_shows_a_long_path_by_its_end_and_fits_the_line) {
+    const std::string long_folder = "/home/" + std::string(60, 'f') + "/games/";
+    struct case_row {
+        int cols;
+        std::string path;
+        std::string question;
+    };
+    for (const case_row& c : {
+             case_row{70, "/home/ede/grolt52.sav", "Save file (/home/ede/grolt52.sav)?"},
+             case_row{70, long_folder + "grolt52.sav",
+                      "Save file (..." + (long_folder + "grolt52.sav").substr(long_folder.size() + 11 - 52) + ")?"},
+             case_row{80, long_folder + "grolt52.sav",
+                      "Save file (..." + (long_folder + "grolt52.sav").substr(long_folder.size() + 11 - 62) + ")?"},
+             // A path that just fits is shown whole.
+             case_row{70, "/" + std::string(54, 'p'), "Save file (/" + std::string(54, 'p') + ")?"},
+         }) {
+        SCOPED_TRACE(c.path);
+        terminal.close();
+        terminal.open(22, c.cols);
+        std::snprintf(save_file_path, sizeof save_file_path, "%s", c.path.c_str());
+        EXPECT_EQ(save_with_keys(""), std::nullopt);
+        EXPECT_EQ(message_line(), c.question);
+        EXPECT_LE(message_line().size(), static_cast<std::size_t>(c.cols - 2));
+        forget_messages();
+    }
+}
+
 TEST_F(save_command_test, an_empty_name_fails_and_asks_again) {
     save_file_path[0] = '\0';
     EXPECT_EQ(save_with_keys("\n"), std::nullopt);

@@ -41,6 +41,9 @@ protected:
     // An ending's score routine, answering its prompt; what it printed.
     std::string end_with(int32_t amount, int ending) {
         open_score_file();
+        return score_with_file_open(amount, ending);
+    }
+    std::string score_with_file_open(int32_t amount, int ending) {
         testing::internal::CaptureStdout();
         run_with_keys("\n", [&] { score(amount, ending, 0); });
         return testing::internal::GetCapturedStdout();
@@ -124,6 +127,45 @@ TEST_F(score_folder_test, an_empty_list_says_why_the_game_is_not_in_it) {
         EXPECT_EQ(end_with(c.gold, ENDING_QUIT), std::string("\n") + HEADING + c.line) << c.line;
         game.wizard_mode = false;
     }
+}
+
+TEST_F(score_folder_test, the_score_file_is_made_only_when_a_result_is_entered) {
+    // Not at start-up, nor at an ending that enters nothing.
+    struct case_row {
+        bool disabled;
+        int32_t gold;
+        int ending;
+        bool made;
+    };
+    for (case_row c : {case_row{false, 0, ENDING_QUIT, false}, case_row{true, 90, ENDING_KILLED, false},
+                       case_row{false, 0, ENDING_LIST_ONLY, false}, case_row{false, 90, ENDING_QUIT, true}}) {
+        SCOPED_TRACE(c.gold);
+        std::filesystem::remove("grolt52.scr");
+        game.score_disabled = c.disabled;
+        open_score_file();
+        EXPECT_FALSE(std::filesystem::exists("grolt52.scr"));
+        std::string printed = score_with_file_open(c.gold, c.ending);
+        EXPECT_EQ(std::filesystem::exists("grolt52.scr"), c.made);
+        EXPECT_EQ(printed.find("could not"), std::string::npos) << printed;
+        if (c.made) {
+            EXPECT_NE(printed.find("1\t90\tEde: quit on level 1.\n"), std::string::npos) << printed;
+        }
+        terminal.close();
+        terminal.open();
+    }
+}
+
+TEST_F(score_folder_test, a_list_made_by_another_game_meanwhile_is_shown_and_kept) {
+    end_with(120, ENDING_QUIT);
+    ASSERT_TRUE(std::filesystem::exists("grolt52.scr"));
+    terminal.close();
+    terminal.open();
+    // This game started before that file was made, and enters nothing.
+    std::filesystem::rename("grolt52.scr", "kept.scr");
+    open_score_file();
+    std::filesystem::rename("kept.scr", "grolt52.scr");
+    std::string printed = score_with_file_open(0, ENDING_QUIT);
+    EXPECT_NE(printed.find("1\t120\tEde: quit on level 1.\n"), std::string::npos) << printed;
 }
 
 }  // namespace
