@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -58,6 +59,23 @@ bool read_some(int fd, std::string& text, std::size_t most, bool& too_much) {
   if (static_cast<std::size_t>(got) > room) too_much = true;
   text.append(buffer, std::min(room, static_cast<std::size_t>(got)));
   return true;
+}
+
+// True when the process exits before the deadline.
+bool waits_for_exit(pid_t pid, std::chrono::steady_clock::time_point deadline) {
+  int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  if (pidfd < 0) return true;  // then waitpid waits for it
+  bool exited = false;
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd gone{pidfd, POLLIN, 0};
+    int ready = ::poll(&gone, 1, static_cast<int>(std::max<long>(left.count(), 0)));
+    if (ready < 0 && errno == EINTR) continue;
+    exited = ready > 0;
+    break;
+  }
+  ::close(pidfd);
+  return exited;
 }
 
 std::string first_line(const std::string& text) { return text.substr(0, text.find('\n')); }
@@ -114,7 +132,10 @@ ToolResult run_tool(const ToolPlan& plan) {
     if (out_open && fds[0].revents != 0) out_open = read_some(pipes.out[0], result.output, plan.most_output_bytes, too_much);
     if (error_open && fds[1].revents != 0) error_open = read_some(pipes.error[0], errors, most_error_bytes, errors_cut);
   }
-  if (out_open || error_open) ::kill(-pid, SIGKILL);
+  // A tool that shut its output may still be running: it gets what is left
+  // of the deadline.
+  if (!out_open && !error_open && !waits_for_exit(pid, deadline)) late = true;
+  if (out_open || error_open || late) ::kill(-pid, SIGKILL);
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }

@@ -124,6 +124,7 @@ TEST_F(score_board_tool, a_game_that_fails_hangs_or_talks_too_much_gives_no_list
   const FailCase cases[] = {
       {"fails", "echo 'grolt: the score file is damaged' >&2; exit 1", "the score file is damaged"},
       {"hangs", "exec sleep 60", "took too long"},
+      {"hangs with its output shut", "exec sleep 60 >&- 2>&-", "took too long"},
       {"talks too much", "exec yes", "wrote more than expected"},
       {"prints junk", "echo junk", "not as expected"},
   };
