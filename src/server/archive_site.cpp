@@ -5,10 +5,6 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <charconv>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "access_log.h"
 #include "archive_pages.h"
 #include "http_text.h"
@@ -25,8 +21,6 @@ namespace {
 constexpr std::string_view cast_page_policy =
     "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self' 'unsafe-inline'; connect-src 'self'; "
     "img-src 'self'; object-src 'none'; base-uri 'none'; form-action 'self'; frame-ancestors 'none'";
-// A game's playback is no larger than the files a game may write.
-constexpr std::size_t most_cast_bytes = 64 << 20;
 
 enum class Place { none, scores, scores_json, player, game, cast, hide, latest, player_script, player_style };
 
@@ -94,24 +88,6 @@ ArchivePath parse_archive_path(std::string_view path) {
   return game_path(std::move(name), path.substr(games.size()));
 }
 
-std::optional<std::string> read_cast(const std::filesystem::path& file) {
-  int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  struct stat status {};
-  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || static_cast<std::size_t>(status.st_size) > most_cast_bytes) {
-    ::close(fd);
-    return std::nullopt;
-  }
-  std::string text(static_cast<std::size_t>(status.st_size), '\0');
-  std::size_t done = 0;
-  ssize_t got = 0;
-  while (done < text.size() && (got = ::read(fd, text.data() + done, text.size() - done)) > 0)
-    done += static_cast<std::size_t>(got);
-  ::close(fd);
-  text.resize(done);
-  return text;
-}
-
 struct CastAnswer {
   std::optional<std::string> body;
   std::string reason;
@@ -144,7 +120,7 @@ auto listing_on_workers(asio::thread_pool& pool, ScoreBoard& scores) {
 auto cast_on_workers(asio::thread_pool& pool, CastMaker& casts, const ArchivedGame& game) {
   return on_workers(pool, [&casts, player = game.player, id = game.id, recording = game.recording] {
     CastResult made = casts.cast_of(player, id, recording);
-    CastAnswer answer{made.file ? read_cast(*made.file) : std::nullopt, made.reason};
+    CastAnswer answer{made.file ? read_cast_file(*made.file) : std::nullopt, made.reason};
     if (made.file && !answer.body) answer.reason = "the cast cannot be read";
     return answer;
   });

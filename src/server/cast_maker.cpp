@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,6 +15,8 @@ namespace {
 
 constexpr std::string_view recording_prefix = "grolt-";
 constexpr std::string_view recording_suffix = ".rec";
+// A game's cast is no larger than the files a game may write.
+constexpr std::size_t most_cast_bytes = 64 << 20;
 
 bool is_plain_file(const std::filesystem::path& file) {
   struct stat status {};
@@ -44,7 +47,53 @@ std::vector<std::string> replay_environment(const GameSettings& settings, const 
   return environment;
 }
 
+bool write_new_file(const std::filesystem::path& file, std::string_view text) {
+  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  while (!text.empty()) {
+    ssize_t put = ::write(fd, text.data(), text.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) break;
+    text.remove_prefix(static_cast<std::size_t>(put));
+  }
+  return ::close(fd) == 0 && text.empty();
+}
+
 }  // namespace
+
+std::string without_screen_switches(std::string_view text) {
+  // Both of one length.
+  constexpr std::string_view switches[] = {"\\u001b[?1049h", "\\u001b[?1049l"};
+  std::string kept;
+  kept.reserve(text.size());
+  std::size_t backslashes = 0;  // in a row, just before here
+  while (!text.empty()) {
+    bool is_switch = false;
+    for (std::string_view one : switches) is_switch = is_switch || text.substr(0, one.size()) == one;
+    if (is_switch && backslashes % 2 == 0) {
+      text.remove_prefix(switches[0].size());
+      backslashes = 0;
+      continue;
+    }
+    backslashes = text.front() == '\\' ? backslashes + 1 : 0;
+    kept += text.front();
+    text.remove_prefix(1);
+  }
+  return kept;
+}
+
+std::optional<std::string> read_cast_file(const std::filesystem::path& file) {
+  int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string text;
+  char buffer[65536];
+  ssize_t got = 0;
+  while ((got = ::read(fd, buffer, sizeof buffer)) > 0 && text.size() <= most_cast_bytes)
+    text.append(buffer, static_cast<std::size_t>(got));
+  ::close(fd);
+  if (got < 0 || text.size() > most_cast_bytes) return std::nullopt;
+  return text;
+}
 
 bool is_recording_name(std::string_view name) {
   if (name.size() <= recording_prefix.size() + recording_suffix.size()) return false;
@@ -118,8 +167,13 @@ CastResult CastMaker::make(const std::string& player, std::int64_t game_id, cons
     result.reason = "grolt --replay: " + (run.reason.empty() ? "exit status " + std::to_string(run.status) : run.reason);
     return result;
   }
-  if (::rename((folder / part).c_str(), cast.c_str()) != 0) {
+  std::optional<std::string> text = read_cast_file(folder / part);
+  ::unlink((folder / part).c_str());
+  std::filesystem::path ready = cache / (name + ".ready");
+  ::unlink(ready.c_str());
+  if (!text || !write_new_file(ready, without_screen_switches(*text)) || ::rename(ready.c_str(), cast.c_str()) != 0) {
     result.reason = std::string("cannot keep the cast: ") + std::strerror(errno);
+    ::unlink(ready.c_str());
     return result;
   }
   result.file = cast;

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "game_launch.h"
 
@@ -29,6 +30,17 @@ inline constexpr const char* cast_cache_folder = ".casts";
 // A recording's file name as the games table keeps it: directly in the
 // player's folder, "grolt-...rec", nothing that could lead elsewhere.
 bool is_recording_name(std::string_view name);
+
+// The game's cast leaves the alternate screen at its end, as a terminal
+// that plays it needs; the page's player has no other screen to go back
+// to, so its switches of screen are left out and the cast ends on the
+// game's last screen. TEXT is the cast's JSON lines; only escapes that
+// are escapes (not an escaped backslash before "u001b") are taken.
+std::string without_screen_switches(std::string_view text);
+
+// A cast as it is on disk; nothing when it cannot be read, is a link, or
+// is larger than a game may write.
+std::optional<std::string> read_cast_file(const std::filesystem::path& file);
 
 class CastMaker {
  public:

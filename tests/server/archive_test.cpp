@@ -176,7 +176,7 @@ class cast_making : public ::testing::Test {
   }
   std::filesystem::path fake_game(const std::string& before_writing) {
     return testing::write_script(folder_.path(), "echo \"$@\" >> " + (folder_.path() / "runs").string() + "; " +
-                                                     before_writing + "; printf '{\"version\": 2}\\n' > \"$4\"");
+                                                     before_writing + "; printf '{\"version\": 2}\\n[0.5, \"o\", \"\\\\u001b[?1049hX\"]\\n' > \"$4\"");
   }
 
   TemporaryFolder folder_;
@@ -194,6 +194,8 @@ TEST_F(cast_making, a_cast_is_made_by_the_game_in_the_players_cache_once_and_kep
   std::string line;
   std::getline(in, line);
   EXPECT_EQ(line, "{\"version\": 2}");
+  std::getline(in, line);
+  EXPECT_EQ(line, "[0.5, \"o\", \"X\"]") << "kept without the switch of screen";
   std::ifstream runs(folder_.path() / "runs");
   std::getline(runs, line);
   EXPECT_EQ(line, "--replay grolt-1-Ede.rec --asciicast .casts/game-7.part");
@@ -242,6 +244,19 @@ TEST_F(cast_making, names_that_could_lead_out_of_the_players_folder_are_refused_
   for (const auto& [player, recording] : cases)
     EXPECT_FALSE(casts.cast_of(player, 7, recording).file.has_value()) << player << " " << recording;
   EXPECT_EQ(casts.runs(), 0);
+}
+
+TEST(cast_text, the_switches_of_screen_are_left_out_so_the_cast_ends_on_the_games_last_screen) {
+  const std::pair<std::string, std::string> cases[] = {
+      {R"([0.0, "o", "\u001b[?1049h\u001b[H\u001b[2J"])", R"([0.0, "o", "\u001b[H\u001b[2J"])"},
+      {R"([2.5, "o", "\u001b[24;1H\u001b[?1049l\r\u001b[?1l\u001b>"])", R"([2.5, "o", "\u001b[24;1H\r\u001b[?1l\u001b>"])"},
+      {R"("\u001b[?1049l\u001b[?1049h")", R"("")"},
+      // A backslash the game printed, then the letters: text, not an escape.
+      {R"("\\u001b[?1049l")", R"("\\u001b[?1049l")"},
+      {R"("\\\u001b[?1049l")", R"("\\")"},
+      {R"("\u001b[?1049x\u001b[?104")", R"("\u001b[?1049x\u001b[?104")"},
+  };
+  for (const auto& [cast, kept] : cases) EXPECT_EQ(without_screen_switches(cast), kept) << cast;
 }
 
 TEST(archive_pages, every_text_from_a_game_is_escaped) {
