@@ -8,7 +8,7 @@ namespace {
 // The header of every page but the play page, which holds only the game.
 std::string header() {
   return "<header><a href=\"/\">Grolt</a>\n<nav><a href=\"/signup\">Sign up</a> <a href=\"/signin\">Sign in</a> "
-         "<a href=\"/play\">Play</a> <a href=\"/password\">Password</a>\n"
+         "<a href=\"/play\">Play</a> <a href=\"/scores\">Scores</a> <a href=\"/password\">Password</a>\n"
          "<form method=\"post\" action=\"/signout\"><button type=\"submit\">Sign out</button></form></nav>"
          "</header>\n";
 }
@@ -22,10 +22,6 @@ std::string layout(std::string_view title, std::string_view body) {
   page += body;
   page += "</body>\n</html>\n";
   return page;
-}
-
-std::string page_with_header(std::string_view title, std::string_view main) {
-  return layout(title, header() + "<main>\n" + std::string(main) + "</main>\n");
 }
 
 std::string error_paragraph(std::string_view message) {
@@ -50,6 +46,10 @@ std::string account_form(std::string_view action, std::string_view button, std::
 }
 
 }  // namespace
+
+std::string page_with_header(std::string_view title, std::string_view main) {
+  return layout(title, header() + "<main>\n" + std::string(main) + "</main>\n");
+}
 
 std::string front_page(std::string_view signed_in_name) {
   std::string body =

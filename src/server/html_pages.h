@@ -14,5 +14,7 @@ std::string sign_in_page(std::string_view message, std::string_view name);
 std::string password_page(std::string_view signed_in_name, std::string_view message);
 std::string play_page();
 std::string message_page(std::string_view title, std::string_view text);
+// The layout of every page but the play page around its main part.
+std::string page_with_header(std::string_view title, std::string_view main);
 
 }  // namespace grolt_server

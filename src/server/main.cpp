@@ -19,13 +19,18 @@
 
 #include "access_log.h"
 #include "accounts.h"
+#include "archive.h"
+#include "archive_site.h"
 #include "attempt_limits.h"
+#include "cast_maker.h"
 #include "data_folder.h"
 #include "database.h"
 #include "game_hub.h"
 #include "games_table.h"
+#include "html_pages.h"
 #include "http_server.h"
 #include "password_hashing.h"
+#include "score_board.h"
 #include "server_options.h"
 #include "sessions.h"
 #include "web_app.h"
@@ -35,6 +40,8 @@ namespace {
 using namespace grolt_server;
 
 constexpr int hashing_threads = 2;
+// The score list and the casts run the game as a tool, each on a thread of these.
+constexpr int tool_threads = 4;
 constexpr std::size_t file_key_length = 40;
 constexpr std::chrono::hours tidy_every{1};
 // The attempts older than the longest window any limit looks at.
@@ -103,6 +110,7 @@ int serve(ServerOptions options) {
   Database db(data.database());
   keep_private(data.database());
   GamesTable games(db, unix_seconds_now);
+  Archive archive(db, data.players());
   // A host that was killed leaves games whose own hang-up saved them.
   games.recover(data.players(), std::chrono::seconds(options.exit_seconds) + std::chrono::seconds(5));
   Accounts accounts(db, unix_seconds_now);
@@ -111,17 +119,25 @@ int serve(ServerOptions options) {
 
   boost::asio::io_context io;
   boost::asio::thread_pool hashing(hashing_threads);
-  GameHub hub(io, game_settings(options, data));
-  hub.on_game_event = [&games](const std::string& name, std::string_view how) {
+  boost::asio::thread_pool tools(tool_threads);
+  GameSettings settings = game_settings(options, data);
+  GameHub hub(io, settings);
+  hub.on_game_event = [&games, &archive](const std::string& name, std::string_view how) {
     log_event("-", name + "'s game: " + std::string(how));
     // A full disk must not stop the games: the table misses this row.
     try {
+      // Before the row is marked: the archive finds it still running.
+      if (how == "ended") archive.note_ending_files(name);
       games.record(name, how);
     } catch (const DatabaseError& failure) {
       log_event("-", std::string("the games table missed it: ") + failure.what());
     }
   };
   WebApp app(options, data, accounts, sessions, limits, hashing);
+  ScoreBoard scores(settings);
+  CastMaker casts(settings);
+  ArchiveSite archive_site(archive, accounts, scores, casts, tools, options.web_folder, page_with_header);
+  app.set_archive_site(&archive_site);
   HttpServer server(io, options, app, hub);
   boost::asio::ip::tcp::endpoint endpoint = server.listen();
   std::cout << "grolt-server: listening on " << address_text(endpoint) << std::endl;
@@ -145,6 +161,7 @@ int serve(ServerOptions options) {
   });
   io.run();
   hashing.join();
+  tools.join();
   return 0;
 }
 

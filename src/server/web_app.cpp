@@ -6,6 +6,7 @@
 #include <chrono>
 #include <map>
 
+#include "archive_site.h"
 #include "html_pages.h"
 #include "http_text.h"
 #include "password_hashing.h"
@@ -88,7 +89,9 @@ Response method_not_allowed(const Request& request, std::string_view allowed) {
 }  // namespace
 
 void add_security_headers(Response& response) {
-  response.set("Content-Security-Policy", content_security_policy);
+  // A page that needs more of the browser than the others says so itself.
+  if (response.find("Content-Security-Policy") == response.end())
+    response.set("Content-Security-Policy", content_security_policy);
   response.set("X-Content-Type-Options", "nosniff");
   response.set("Referrer-Policy", "same-origin");
 }
@@ -148,6 +151,8 @@ bool WebApp::sign_in_allowed(const Client& client, std::string_view name) {
 
 asio::awaitable<Response> WebApp::answer(const Request& request, const Client& client) {
   std::string_view path = path_of(request.target());
+  if (archive_site_ != nullptr && ArchiveSite::serves(path))
+    co_return co_await archive_site_->answer(request, signed_in(request), same_origin(request));
   bool get = request.method() == http::verb::get;
   bool post = request.method() == http::verb::post;
   bool form_path = path == "/signup" || path == "/signin" || path == "/password";

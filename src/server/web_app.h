@@ -19,6 +19,8 @@
 
 namespace grolt_server {
 
+class ArchiveSite;
+
 using Request = boost::beast::http::request<boost::beast::http::string_body>;
 using Response = boost::beast::http::response<boost::beast::http::string_body>;
 
@@ -33,6 +35,8 @@ class WebApp {
       : options_(options), data_(data), accounts_(accounts), sessions_(sessions), limits_(limits), hashing_(hashing) {}
 
   boost::asio::awaitable<Response> answer(const Request& request, const Client& client);
+  // The score board and the archive, which main connects.
+  void set_archive_site(ArchiveSite* site) { archive_site_ = site; }
 
   // The account of the request's session cookie.
   std::optional<Account> signed_in(const Request& request);
@@ -56,6 +60,7 @@ class WebApp {
   Sessions& sessions_;
   AttemptLimits& limits_;
   boost::asio::thread_pool& hashing_;
+  ArchiveSite* archive_site_ = nullptr;
 };
 
 // A plain answer with the page's headers; every answer passes
