@@ -15,6 +15,9 @@ using tcp = asio::ip::tcp;
 namespace {
 
 constexpr auto key_every = std::chrono::milliseconds(200);
+// A page that never reads asks for a whole screen this often: one redraw
+// a message, as a game does not redraw for keys that wait behind others.
+constexpr auto stalled_key_every = std::chrono::milliseconds(20);
 constexpr auto no_change_after = std::chrono::milliseconds(500);
 constexpr auto reconnect_after = std::chrono::seconds(1);
 constexpr std::size_t error_texts_kept = 8;
@@ -239,14 +242,14 @@ void PlayerPage::send_key() {
     pending_.reset();
   }
   if (!paused_ && (!pending_ || stalled_)) {
-    std::string key = stalled_ ? std::string(64, '\x0c') : next_key();
+    std::string key = stalled_ ? "\x0c" : next_key();
     pending_ = now;
     last_key_time_ = now;
     ++keys_sent_;
     if (tally_.measuring && !stalled_) ++tally_.keys;
     send("key " + key);
   }
-  key_timer_.expires_at(key_timer_.expiry() + key_every);
+  key_timer_.expires_at(key_timer_.expiry() + (stalled_ ? stalled_key_every : key_every));
   key_timer_.async_wait([self = shared_from_this(), generation = generation_](beast::error_code error) {
     if (!error && generation == self->generation_) self->send_key();
   });
