@@ -15,9 +15,9 @@ using tcp = asio::ip::tcp;
 namespace {
 
 constexpr auto key_every = std::chrono::milliseconds(200);
-// A page that never reads asks for a whole screen this often: one redraw
-// a message, as a game does not redraw for keys that wait behind others.
-constexpr auto stalled_key_every = std::chrono::milliseconds(20);
+// A page that never reads asks for a whole screen this often: one redraw a
+// message, as a game does not redraw for keys that wait behind others.
+constexpr auto stalled_key_every = std::chrono::milliseconds(10);
 constexpr auto no_change_after = std::chrono::milliseconds(500);
 constexpr auto reconnect_after = std::chrono::seconds(1);
 constexpr std::size_t error_texts_kept = 8;

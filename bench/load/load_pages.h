@@ -48,8 +48,8 @@ std::optional<std::string> sign_up(const HostAddress& address, const std::string
                                    std::string& fault);
 
 // One page of a player, with its terminal copy to answer the game's
-// pauses. A page that never reads (stalled) only sends redraw keys, to fill
-// what the host keeps for it.
+// pauses. A page that never reads (stalled) only asks for redraws of the
+// whole screen, to fill what the host keeps for it.
 class PlayerPage : public std::enable_shared_from_this<PlayerPage> {
  public:
   PlayerPage(boost::asio::io_context& io, HostAddress address, std::string name, std::string cookie, Tally& tally,
