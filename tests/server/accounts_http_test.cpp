@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <future>
+
 #include "database.h"
 #include "support/host_under_test.h"
 #include "support/http_client.h"
@@ -158,6 +160,25 @@ TEST_F(accounts_http, sign_ups_from_one_address_are_limited) {
   HttpReply third = post_form(host_->port(), "/signup", {{"name", "Three"}, {"password", password}});
   EXPECT_EQ(third.status, 429);
   EXPECT_FALSE(std::filesystem::exists(data() / "players/Three"));
+}
+
+// The hashing of each sign-up takes a while: sign-ups sent all at once must
+// not all pass the limit before the first is counted.
+TEST_F(accounts_http, sign_ups_sent_at_once_from_one_address_are_limited_too) {
+  start({"--sign-ups-per-hour", "2"});
+  std::vector<std::future<int>> replies;
+  for (int sign_up = 0; sign_up < 8; ++sign_up)
+    replies.push_back(std::async(std::launch::async, [this, sign_up] {
+      return post_form(host_->port(), "/signup", {{"name", "Ede" + std::to_string(sign_up)}, {"password", password}})
+          .status;
+    }));
+  int made = 0;
+  for (std::future<int>& reply : replies) {
+    int status = reply.get();
+    EXPECT_TRUE(status == 303 || status == 429) << status;
+    if (status == 303) ++made;
+  }
+  EXPECT_EQ(made, 2);
 }
 
 TEST_F(accounts_http, signing_out_ends_the_session) {
