@@ -94,6 +94,19 @@ bool leading_number(std::string_view text, Number& number) {
 
 }  // namespace
 
+std::string without_host_folders(std::string text, const std::filesystem::path& player_folder) {
+  const std::pair<std::string, std::string_view> folders[] = {
+      {player_folder.string(), "~"},
+      {player_folder.parent_path().parent_path().string(), "(the host's folder)"},
+  };
+  for (const auto& [folder, shown] : folders) {
+    if (folder.size() < 2) continue;  // "/" is in every path
+    for (std::size_t at = text.find(folder); at != std::string::npos; at = text.find(folder, at + shown.size()))
+      text.replace(at, folder.size(), shown);
+  }
+  return text;
+}
+
 std::map<std::string, std::string> record_head(std::string_view text) {
   std::map<std::string, std::string> head;
   for (int line_number = 0; line_number < most_head_lines && !text.empty(); ++line_number) {
@@ -218,7 +231,9 @@ bool Archive::hide(const std::string& player, std::int64_t id) {
 
 std::optional<std::string> Archive::record_text(const ArchivedGame& game) const {
   if (!is_own_file_name(game.record, ".txt")) return std::nullopt;
-  return read_small_file(players_folder_ / game.player / game.record);
+  std::optional<std::string> text = read_small_file(players_folder_ / game.player / game.record);
+  if (!text) return std::nullopt;
+  return without_host_folders(std::move(*text), players_folder_ / game.player);
 }
 
 }  // namespace grolt_server

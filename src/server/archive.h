@@ -29,6 +29,12 @@ std::map<std::string, std::string> record_head(std::string_view text);
 // Nothing when the head lacks the ending, the depth or the gold.
 std::optional<RecordFacts> record_facts(std::string_view text);
 
+// A record or cast as the archive shows it: the game names files by their
+// full path (the save question in the last messages, say), and no page
+// shows the host's folders, so the player's folder reads "~" and the rest
+// of the data folder "(the host's folder)".
+std::string without_host_folders(std::string text, const std::filesystem::path& player_folder);
+
 struct ArchivedGame {
   std::int64_t id = 0;
   std::string player;

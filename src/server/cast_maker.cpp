@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "archive.h"
 #include "tool_run.h"
 
 namespace grolt_server {
@@ -171,7 +172,7 @@ CastResult CastMaker::make(const std::string& player, std::int64_t game_id, cons
   ::unlink((folder / part).c_str());
   std::filesystem::path ready = cache / (name + ".ready");
   ::unlink(ready.c_str());
-  if (!text || !write_new_file(ready, without_screen_switches(*text)) || ::rename(ready.c_str(), cast.c_str()) != 0) {
+  if (!text || !write_new_file(ready, without_host_folders(without_screen_switches(*text), folder)) || ::rename(ready.c_str(), cast.c_str()) != 0) {
     result.reason = std::string("cannot keep the cast: ") + std::strerror(errno);
     ::unlink(ready.c_str());
     return result;

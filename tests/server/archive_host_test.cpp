@@ -57,7 +57,14 @@ class archive_host : public ::testing::Test {
         << screen_of(page) << host_->log();
     page.send_keys("i");
     ASSERT_TRUE(page.wait_for_screen("--Press space to continue--")) << screen_of(page);
-    page.send_keys(" Q");
+    // The save question names the save by its full path.
+    page.send_keys(" S");
+    ASSERT_TRUE(page.wait_for_screen("ave file (")) << screen_of(page);
+    page.send_keys("n");
+    ASSERT_TRUE(page.wait_for_screen("ile name:")) << screen_of(page);
+    page.send_keys("\x1b");
+    ASSERT_TRUE(page.wait_until([&] { return !page.screen_shows("ile name:"); })) << screen_of(page);
+    page.send_keys("Q");
     ASSERT_TRUE(page.wait_for_screen("Really quit?")) << screen_of(page);
     page.send_keys("y");
     ASSERT_TRUE(page.wait_for_screen("[Press return to continue]")) << screen_of(page);
@@ -109,10 +116,12 @@ TEST_F(archive_host, a_finished_game_shows_its_record_and_its_recording_plays_to
   EXPECT_NE(page.body.find("data-cast=\"" + game + ".cast\""), std::string::npos) << page.body;
   EXPECT_NE(page.header("content-security-policy").find("script-src 'self' 'wasm-unsafe-eval';"), std::string::npos);
   EXPECT_EQ(page.body.find(data_.string()), std::string::npos) << "no folder of the host";
+  EXPECT_NE(page.body.find("ave file (~/grolt52.sav)?"), std::string::npos) << page.body;
 
   HttpReply cast_reply = get(game + ".cast");
   ASSERT_EQ(cast_reply.status, 200) << cast_reply.body << host_->log();
   EXPECT_EQ(cast_reply.header("content-type"), "application/x-asciicast");
+  EXPECT_EQ(cast_reply.body.find(data_.string()), std::string::npos) << "no folder of the host";
   std::optional<Asciicast> cast = read_asciicast(cast_reply.body);
   ASSERT_TRUE(cast.has_value()) << cast_reply.body;
   ASSERT_EQ(cast->width, 80);

@@ -58,6 +58,13 @@ TEST(archive_record, a_record_without_its_facts_gives_none) {
   for (const char* text : cases) EXPECT_FALSE(record_facts(text).has_value()) << text;
 }
 
+TEST(archive_record, no_folder_of_the_host_is_shown) {
+  EXPECT_EQ(without_host_folders("Save file (/d/players/Ede/grolt52.sav)? /d/scores/grolt52.scr /d/players/Ede",
+                                 "/d/players/Ede"),
+            "Save file (~/grolt52.sav)? (the host's folder)/scores/grolt52.scr ~");
+  EXPECT_EQ(without_host_folders("no folder here", "/d/players/Ede"), "no folder here");
+}
+
 class archive_store : public ::testing::Test {
  protected:
   void SetUp() override { std::filesystem::create_directories(player_folder_); }
@@ -100,6 +107,15 @@ TEST_F(archive_store, an_ended_game_keeps_the_newest_recording_and_record_writte
   EXPECT_EQ(finished[0].facts.level, 3);
   EXPECT_EQ(finished[0].facts.gold, 135);
   EXPECT_EQ(archive_.record_text(finished[0]), death_record);
+}
+
+TEST_F(archive_store, a_record_shows_the_players_folder_as_home) {
+  std::string record = std::string(death_record) + "Save file (" + player_folder_.string() + "/grolt52.sav)? \n";
+  std::int64_t id = play_game("ended", now_, record);
+  std::optional<std::string> shown = archive_.record_text(*archive_.finished_game("Ede", id));
+  ASSERT_TRUE(shown.has_value());
+  EXPECT_EQ(shown->find(folder_.path().string()), std::string::npos) << *shown;
+  EXPECT_NE(shown->find("Save file (~/grolt52.sav)? "), std::string::npos) << *shown;
 }
 
 TEST_F(archive_store, only_finished_games_with_a_record_are_listed_newest_first) {
@@ -203,6 +219,16 @@ TEST_F(cast_making, a_cast_is_made_by_the_game_in_the_players_cache_once_and_kep
   EXPECT_EQ(casts.runs(), 1);
   EXPECT_EQ(std::filesystem::status(player_folder_ / ".casts").permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_all);
+}
+
+TEST_F(cast_making, the_kept_cast_shows_no_folder_of_the_host) {
+  settings_.grolt_program = testing::write_script(
+      folder_.path(), "printf '{\"version\": 2}\\n[0.5, \"o\", \"Save file (%s/grolt52.sav)? \"]\\n' \"$HOME\" > \"$4\"");
+  CastResult made = CastMaker(settings_).cast_of("Ede", 7, "grolt-1-Ede.rec");
+  ASSERT_TRUE(made.file.has_value()) << made.reason;
+  std::optional<std::string> cast = read_cast_file(*made.file);
+  ASSERT_TRUE(cast.has_value());
+  EXPECT_EQ(*cast, "{\"version\": 2}\n[0.5, \"o\", \"Save file (~/grolt52.sav)? \"]\n");
 }
 
 TEST_F(cast_making, requests_at_once_for_one_cast_make_it_once) {
