@@ -51,7 +51,7 @@ std::string page_with_header(std::string_view title, std::string_view main) {
   return layout(title, header() + "<main>\n" + std::string(main) + "</main>\n");
 }
 
-std::string front_page(std::string_view signed_in_name) {
+std::string front_page(std::string_view signed_in_name, std::string_view lobby) {
   std::string body =
       "<h1>Grolt</h1>\n<p class=\"hint\">A dungeon game for a text terminal, played here in your "
       "browser.</p>\n";
@@ -61,6 +61,7 @@ std::string front_page(std::string_view signed_in_name) {
     body += "<p>Signed in as " + escape_html(signed_in_name) + ".</p>\n";
     body += "<p><a href=\"/play\">Play</a> &middot; <a href=\"/password\">Change the password</a></p>\n";
   }
+  body += lobby;
   return page_with_header("Grolt", body);
 }
 
@@ -101,6 +102,16 @@ std::string play_page() {
                 "<noscript>The game's terminal needs JavaScript.</noscript>\n"
                 "<link rel=\"stylesheet\" href=\"/vendor/xterm.css\"><script src=\"/vendor/xterm.js\"></script>"
                 "<script src=\"/static/play.js\"></script>\n");
+}
+
+std::string watch_page(std::string_view player) {
+  return layout("Watching " + std::string(player) + " - Grolt",
+                "<div id=\"terminal\" data-player=\"" + escape_html(player) +
+                    "\"></div>\n<p id=\"connection\">connecting</p>\n<p id=\"watchers\"></p>\n"
+                    "<noscript>Watching a game needs JavaScript; <a href=\"/\">the lobby</a> lists the games "
+                    "without it.</noscript>\n"
+                    "<link rel=\"stylesheet\" href=\"/vendor/xterm.css\"><script src=\"/vendor/xterm.js\"></script>"
+                    "<script src=\"/static/watch.js\"></script>\n");
 }
 
 std::string message_page(std::string_view title, std::string_view text) {

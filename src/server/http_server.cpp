@@ -10,6 +10,7 @@
 
 #include "access_log.h"
 #include "http_text.h"
+#include "lobby_socket.h"
 #include "play_socket.h"
 
 namespace grolt_server {
@@ -131,6 +132,15 @@ asio::awaitable<void> HttpServer::serve(tcp::socket socket, ConnectionTicket tic
     if (!refused && beast::websocket::is_upgrade(parser.get())) {
       Request request = parser.release();
       Client client = client_of(request, peer);
+      if (lobby_ && is_looking_socket_path(path_of(request.target()))) {
+        bool same_origin = app_.same_origin(request);
+        WatchSocketLimits limits{static_cast<std::size_t>(options_.max_page_queue_bytes),
+                                 std::chrono::seconds(options_.request_seconds),
+                                 std::chrono::seconds(options_.socket_idle_seconds)};
+        co_await open_looking_socket(stream, std::move(request), ticket, client.address, same_origin, hub_, *lobby_,
+                                     limits);
+        co_return;
+      }
       co_await open_play_socket(stream, std::move(request), ticket, client);
       co_return;
     }

@@ -19,6 +19,8 @@
 
 namespace grolt_server {
 
+class Lobby;
+
 class HttpServer {
  public:
   HttpServer(boost::asio::io_context& io, const ServerOptions& options, WebApp& app, GameHub& hub);
@@ -26,6 +28,8 @@ class HttpServer {
   // Binds the listening socket and starts accepting; the address it got.
   boost::asio::ip::tcp::endpoint listen();
   void stop_accepting();
+  // The lobby's socket and the watch pages' go to it.
+  void set_lobby(Lobby* lobby) { lobby_ = lobby; }
 
  private:
   boost::asio::awaitable<void> accept_connections();
@@ -38,6 +42,7 @@ class HttpServer {
   const ServerOptions& options_;
   WebApp& app_;
   GameHub& hub_;
+  Lobby* lobby_ = nullptr;
   boost::asio::ip::tcp::acceptor acceptor_;
   std::shared_ptr<ConnectionCounts> counts_;
 };

@@ -29,6 +29,7 @@
 #include "games_table.h"
 #include "html_pages.h"
 #include "http_server.h"
+#include "lobby.h"
 #include "password_hashing.h"
 #include "score_board.h"
 #include "server_options.h"
@@ -139,6 +140,10 @@ int serve(ServerOptions options) {
   ArchiveSite archive_site(archive, accounts, scores, casts, tools, options.web_folder, page_with_header);
   app.set_archive_site(&archive_site);
   HttpServer server(io, options, app, hub);
+  Lobby lobby(io, hub, [&archive] { return ended_game_lines(archive.recent_endings(lobby_ended_games)); });
+  app.set_lobby(&lobby);
+  server.set_lobby(&lobby);
+  lobby.start();
   boost::asio::ip::tcp::endpoint endpoint = server.listen();
   std::cout << "grolt-server: listening on " << address_text(endpoint) << std::endl;
 
@@ -150,6 +155,7 @@ int serve(ServerOptions options) {
     log_event("-", "stopping: every game is hung up");
     server.stop_accepting();
     tidy_timer.cancel();
+    lobby.stop();
     hub.shut_down([&](std::vector<std::string> not_exited) {
       if (!not_exited.empty()) {
         std::string names;

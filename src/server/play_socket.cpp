@@ -101,6 +101,8 @@ void PlaySocket::state(std::string_view word, std::string_view text) {
       std::string(word));
 }
 
+void PlaySocket::watchers(std::size_t count) { queue({FrameKind::text, watchers_message(count)}); }
+
 void PlaySocket::queue(Frame frame) {
   if (closing_) return;
   queued_bytes_ += frame.data.size();

@@ -34,6 +34,7 @@ class PlaySocket : public Viewer, public std::enable_shared_from_this<PlaySocket
 
   void output(std::string_view bytes) override;
   void state(std::string_view word, std::string_view text) override;
+  void watchers(std::size_t count) override;
 
  private:
   enum class FrameKind { text, binary, close };

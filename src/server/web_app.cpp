@@ -8,10 +8,12 @@
 
 #include "archive_site.h"
 #include "html_pages.h"
+#include "lobby.h"
 #include "http_text.h"
 #include "password_hashing.h"
 #include "player_names.h"
 #include "static_files.h"
+#include "watch_socket.h"
 
 namespace grolt_server {
 namespace http = boost::beast::http;
@@ -157,6 +159,7 @@ asio::awaitable<Response> WebApp::answer(const Request& request, const Client& c
   bool post = request.method() == http::verb::post;
   bool form_path = path == "/signup" || path == "/signin" || path == "/password";
   bool known = form_path || path == "/" || path == "/play" || path == "/signout" ||
+               !watched_page_name(path).empty() ||
                static_file_path(options_.web_folder, path).has_value();
   if (!known) co_return refusal(request.version(), http::status::not_found, "There is no such page.");
   if (path == "/signout") {
@@ -179,7 +182,11 @@ Response WebApp::get_page(const Request& request, std::string_view path) {
   if (path == "/signup") return page_response(request, http::status::ok, sign_up_page("", ""));
   if (path == "/signin") return page_response(request, http::status::ok, sign_in_page("", ""));
   std::optional<Account> account = signed_in(request);
-  if (path == "/") return page_response(request, http::status::ok, front_page(account ? account->name : ""));
+  if (path == "/")
+    return page_response(request, http::status::ok,
+                         front_page(account ? account->name : "", lobby_ ? lobby_->html() : std::string()));
+  if (std::string watched = watched_page_name(path); !watched.empty())
+    return page_response(request, http::status::ok, watch_page(watched));
   if (path == "/play" || path == "/password") {
     if (!account) return redirect(request, "/signin");
     return page_response(request, http::status::ok, path == "/play" ? play_page() : password_page(account->name, ""));

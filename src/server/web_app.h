@@ -28,6 +28,8 @@ struct Client {
   std::string address;
 };
 
+class Lobby;
+
 class WebApp {
  public:
   WebApp(const ServerOptions& options, const DataFolder& data, Accounts& accounts, Sessions& sessions,
@@ -35,6 +37,8 @@ class WebApp {
       : options_(options), data_(data), accounts_(accounts), sessions_(sessions), limits_(limits), hashing_(hashing) {}
 
   boost::asio::awaitable<Response> answer(const Request& request, const Client& client);
+  // The front page shows the lobby's lists.
+  void set_lobby(Lobby* lobby) { lobby_ = lobby; }
   // The score board and the archive, which main connects.
   void set_archive_site(ArchiveSite* site) { archive_site_ = site; }
 
@@ -60,6 +64,7 @@ class WebApp {
   Sessions& sessions_;
   AttemptLimits& limits_;
   boost::asio::thread_pool& hashing_;
+  Lobby* lobby_ = nullptr;
   ArchiveSite* archive_site_ = nullptr;
 };
 

@@ -103,9 +103,15 @@ function launchBrowser(playwright) {
 // pages' policy) fails the test.
 function watchForFaults(page, faults) {
   page.on('pageerror', function (error) { faults.push(page.url() + ': ' + error.message); });
+  // A failed load is told by its answer below, with its address.
   page.on('console', function (message) {
-    if (message.type() === 'error') {
+    if (message.type() === 'error' && !message.text().startsWith('Failed to load resource')) {
       faults.push(page.url() + ': ' + message.text());
+    }
+  });
+  page.on('response', function (response) {
+    if (response.status() >= 400 && new URL(response.url()).pathname !== '/favicon.ico') {
+      faults.push(response.url() + ': ' + response.status());
     }
   });
 }

@@ -1,9 +1,14 @@
 // The lobby: its lists as JSON and as the front page's HTML, every text of
-// a game escaped; and a lobby on the hub of real games, whose fields are
-// the game's status line and whose listeners hear of every change.
+// a game escaped; a lobby on the hub of real games, whose fields are the
+// game's status line and whose listeners hear of every change; and the
+// real host's front page, watch page and lobby socket.
 #include "lobby.h"
 
 #include "support/game_test_support.h"
+#include "support/host_under_test.h"
+#include "support/http_client.h"
+#include "support/play_client.h"
+#include "support/watch_client.h"
 
 #include <gtest/gtest.h>
 
@@ -177,6 +182,60 @@ TEST_F(LobbyOnTheHubTest, TheFieldsAreTheGamesStatusLineAndEveryChangeIsTold) {
   })) << listener->told.back();
   lobby->remove(listener.get());
   EXPECT_EQ(lobby->listeners(), 0u);
+}
+
+// --- the real host ----------------------------------------------------------
+
+std::string status_line_of(const PlayClient& page) {
+  for (const std::string& row : page.rows())
+    if (row.starts_with("Level: ")) return row;
+  return "";
+}
+
+TEST(lobby_of_the_host, lists_a_game_live_and_on_the_front_page_and_then_its_ending) {
+  ScratchFolder scratch;
+  HostUnderTest host(scratch.path() / "data");
+  ASSERT_TRUE(host.listening()) << host.log();
+  WatchClient lobby(host.port(), "/lobby/socket", host.origin());
+  ASSERT_EQ(lobby.upgrade_status(), 101);
+  ASSERT_TRUE(lobby.wait_until([&] { return !lobby.messages().empty(); }));
+  EXPECT_EQ(lobby.messages().front(), "{\"games\":[],\"ended\":[]}");
+
+  std::string cookie = sign_up(host.port(), "Ann", "correct horse");
+  PlayClient ann(host.port(), cookie, host.origin());
+  ann.send_size(80, 24);
+  ASSERT_TRUE(ann.wait_until([&] { return ann.screen_shows("Level: 1") && ann.screen_shows("@"); }));
+  std::string fields = fields_in_json(status_line_of(ann));
+  ASSERT_TRUE(lobby.wait_until([&] { return lobby.messages().back().find(fields) != std::string::npos; }))
+      << lobby.messages().back() << "\n" << status_line_of(ann);
+  EXPECT_NE(lobby.messages().back().find("{\"name\":\"Ann\",\"watch\":\"/watch/Ann\","), std::string::npos);
+
+  // Without a session, and without JavaScript, the front page lists it too.
+  HttpReply front = http_call(host.port(), {"GET", "/", {}, ""});
+  ASSERT_EQ(front.status, 200);
+  EXPECT_NE(front.body.find("<td><a href=\"/watch/Ann\">Ann</a></td><td>1</td>"), std::string::npos) << front.body;
+  EXPECT_NE(front.body.find("<script src=\"/static/lobby.js\"></script>"), std::string::npos);
+  EXPECT_NE(front.header("content-security-policy").find("script-src 'self';"), std::string::npos);
+
+  HttpReply watch_page = http_call(host.port(), {"GET", "/watch/Ann", {}, ""});
+  ASSERT_EQ(watch_page.status, 200);
+  EXPECT_NE(watch_page.body.find("<div id=\"terminal\" data-player=\"Ann\"></div>"), std::string::npos);
+  EXPECT_NE(watch_page.body.find("<script src=\"/static/watch.js\"></script>"), std::string::npos);
+  EXPECT_EQ(watch_page.body.find("<script>"), std::string::npos);
+  EXPECT_EQ(http_call(host.port(), {"GET", "/watch/A%3Cb%3E", {}, ""}).status, 404);
+  WatchClient foreign(host.port(), "/lobby/socket", "http://elsewhere.example");
+  EXPECT_EQ(foreign.upgrade_status(), 403);
+
+  ann.send_keys("Qy");
+  ASSERT_TRUE(ann.wait_for_screen("[Press return to continue]"));
+  ann.send_keys("\r");
+  ASSERT_TRUE(ann.wait_for_message("state ended"));
+  ASSERT_TRUE(lobby.wait_until([&] {
+    return lobby.messages().back().starts_with("{\"games\":[],\"ended\":[{\"player\":\"Ann\"");
+  })) << lobby.messages().back();
+  EXPECT_NE(lobby.messages().back().find("\"result\":\"quit\""), std::string::npos) << lobby.messages().back();
+  front = http_call(host.port(), {"GET", "/", {}, ""});
+  EXPECT_NE(front.body.find("<td><a href=\"/players/Ann\">Ann</a></td>"), std::string::npos) << front.body;
 }
 
 }  // namespace

@@ -32,7 +32,9 @@ TEST(StatusFields, AreReadFromTheStatusLineAndFromNothingElse) {
   for (const StatusCase& test : status_cases) {
     std::optional<StatusFields> read = read_status_fields(test.line);
     ASSERT_EQ(read.has_value(), test.fields.has_value()) << test.line;
-    if (read) EXPECT_TRUE(*read == *test.fields) << test.line;
+    if (read) {
+      EXPECT_TRUE(*read == *test.fields) << test.line;
+    }
   }
 }
 
