@@ -220,12 +220,13 @@ asio::awaitable<Response> WebApp::sign_up(const Request& request, const Client& 
         sign_up_page("Too many accounts were made from your address; please try again later.", name));
   if (accounts_.find(name))
     co_return page_response(request, http::status::conflict, sign_up_page("That name is taken.", ""));
+  // Counted before the hashing waits: sign-ups sent at once must not all pass the limit.
+  limits_.count("sign-up", client.address);
   std::optional<std::string> hash = co_await hash_on_pool(hashing_, password);
   if (!hash)
     co_return refusal(request.version(), http::status::service_unavailable, "The host is busy; please try again.");
   std::optional<Account> account = accounts_.create(name, *hash);
   if (!account) co_return page_response(request, http::status::conflict, sign_up_page("That name is taken.", ""));
-  limits_.count("sign-up", client.address);
   prepare_player_folder(data_, account->name);
   co_return redirect(request, "/play", session_cookie(sessions_.open(account->id), false));
 }
