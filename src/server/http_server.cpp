@@ -45,6 +45,7 @@ std::optional<http::status> refusal_for(const beast::error_code& error) {
 std::string_view refusal_text(http::status status) {
   if (status == http::status::payload_too_large) return "The request is too large.";
   if (status == http::status::request_header_fields_too_large) return "The headers are too large.";
+  if (status == http::status::service_unavailable) return "Too many connections come from your address.";
   return "The request is malformed.";
 }
 
@@ -56,7 +57,9 @@ HttpServer::HttpServer(asio::io_context& io, const ServerOptions& options, WebAp
       app_(app),
       hub_(hub),
       acceptor_(io),
-      counts_(std::make_shared<ConnectionCounts>(options.max_connections, options.max_connections_per_address)) {}
+      counts_(std::make_shared<ConnectionCounts>(options.max_connections, options.max_connections_per_address)),
+      forwarded_counts_(
+          std::make_shared<ConnectionCounts>(options.max_connections, options.max_connections_per_address)) {}
 
 tcp::endpoint HttpServer::listen() {
   tcp::endpoint endpoint(asio::ip::make_address(options_.listen_host), options_.listen_port);
@@ -106,10 +109,22 @@ Client HttpServer::client_of(const Request& request, const std::string& peer) co
   return {std::string(last)};
 }
 
+// A client behind the trusted proxy holds a place of its own address as
+// well, so that one client cannot take every connection the proxy brings.
+bool HttpServer::admit_forwarded(std::optional<ConnectionTicket>& place, const Client& client,
+                                 const std::string& peer) {
+  if (client.address == peer || (place && place->address() == client.address)) return true;
+  place.reset();
+  place = forwarded_counts_->admit(client.address);
+  if (!place) log_event(client.address, "connection refused: too many connections");
+  return place.has_value();
+}
+
 asio::awaitable<void> HttpServer::serve(tcp::socket socket, ConnectionTicket ticket) {
   beast::tcp_stream stream(std::move(socket));
   beast::flat_buffer buffer;
   const std::string peer = ticket.address();
+  std::optional<ConnectionTicket> forwarded_place;
   const auto request_time = std::chrono::seconds(options_.request_seconds);
   bool first = true;
   for (;;) {
@@ -129,6 +144,8 @@ asio::awaitable<void> HttpServer::serve(tcp::socket socket, ConnectionTicket tic
     co_await http::async_read_header(stream, buffer, parser, with(error));
     if (error == beast::error::timeout || error == http::error::end_of_stream) co_return;
     std::optional<http::status> refused = refusal_for(error);
+    if (!refused && !admit_forwarded(forwarded_place, client_of(parser.get(), peer), peer))
+      refused = http::status::service_unavailable;
     if (!refused && beast::websocket::is_upgrade(parser.get())) {
       Request request = parser.release();
       Client client = client_of(request, peer);

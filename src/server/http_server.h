@@ -37,6 +37,7 @@ class HttpServer {
   boost::asio::awaitable<void> open_play_socket(boost::beast::tcp_stream& stream, Request request,
                                                 ConnectionTicket& ticket, const Client& client);
   Client client_of(const Request& request, const std::string& peer) const;
+  bool admit_forwarded(std::optional<ConnectionTicket>& place, const Client& client, const std::string& peer);
 
   boost::asio::io_context& io_;
   const ServerOptions& options_;
@@ -45,6 +46,7 @@ class HttpServer {
   Lobby* lobby_ = nullptr;
   boost::asio::ip::tcp::acceptor acceptor_;
   std::shared_ptr<ConnectionCounts> counts_;
+  std::shared_ptr<ConnectionCounts> forwarded_counts_;  // per client behind the trusted proxy
 };
 
 }  // namespace grolt_server

@@ -6,6 +6,8 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/websocket.hpp>
 #include <fstream>
 
 #include "support/host_under_test.h"
@@ -72,6 +74,43 @@ TEST(host_settings, a_trusted_proxy_on_this_machine_is_held_only_by_the_hosts_ow
   held.back().connect({boost::asio::ip::make_address("127.0.0.1"), host.port()});
   // Four are all the host takes.
   EXPECT_TRUE(raw_exchange(host.port(), "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n").reply.empty());
+}
+
+// A lobby socket opened through the proxy for the client at ADDRESS: the
+// status of the host's answer to the upgrade (101 while it stays open).
+int open_forwarded_lobby_socket(boost::asio::io_context& io,
+                                boost::beast::websocket::stream<boost::beast::tcp_stream>& socket,
+                                const HostUnderTest& host, const std::string& address) {
+  namespace websocket = boost::beast::websocket;
+  socket.next_layer().connect({boost::asio::ip::make_address("127.0.0.1"), host.port()});
+  socket.set_option(websocket::stream_base::decorator([&host, address](websocket::request_type& request) {
+    request.set(boost::beast::http::field::origin, host.origin());
+    request.set("X-Forwarded-For", address);
+  }));
+  websocket::response_type response;
+  bool done = false;
+  io.restart();
+  socket.async_handshake(response, "127.0.0.1:" + std::to_string(host.port()), "/lobby/socket",
+                         [&done](boost::beast::error_code) { done = true; });
+  while (!done && io.run_one() > 0) {
+  }
+  return static_cast<int>(response.result_int());
+}
+
+TEST(host_settings, a_client_behind_the_trusted_proxy_is_held_to_the_connections_one_address_may_have) {
+  ScratchFolder scratch;
+  HostUnderTest host(scratch.path() / "data", {"--forwarded-for", "--max-connections-per-address", "2"});
+  ASSERT_TRUE(host.listening()) << host.log();
+  boost::asio::io_context io;
+  std::vector<std::unique_ptr<boost::beast::websocket::stream<boost::beast::tcp_stream>>> held;
+  auto open = [&](const std::string& address) {
+    held.push_back(std::make_unique<boost::beast::websocket::stream<boost::beast::tcp_stream>>(io));
+    return open_forwarded_lobby_socket(io, *held.back(), host, address);
+  };
+  EXPECT_EQ(open("203.0.113.5"), 101);
+  EXPECT_EQ(open("203.0.113.5"), 101);
+  EXPECT_EQ(open("203.0.113.5"), 503);
+  EXPECT_EQ(open("203.0.113.6"), 101);
 }
 
 TEST(host_settings, without_the_setting_a_forwarded_address_is_not_believed) {
