@@ -77,8 +77,9 @@ class GameHub {
   // The plain text of a row of a running game's screen ("" when none runs).
   std::string screen_row(const std::string& name, int row) const;
 
-  // "started", "restored", "saved", "ended", and "killed" (a game that did
-  // not exit within exit_grace of its hang-up): http records it.
+  // "started", "restored", "saved", "ended", "killed" (a game that did
+  // not exit within exit_grace of its hang-up) and "unsaved" (one the host
+  // hung up that left no save: no room for it): http records it.
   std::function<void(const std::string& name, std::string_view how)> on_game_event;
 
  private:

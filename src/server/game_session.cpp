@@ -1,5 +1,7 @@
 #include "game_session.h"
 
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <system_error>
 
@@ -69,8 +71,8 @@ bool GameSession::start(const RunningLock& lock) {
   handlers.output = [weak = weak_from_this()](std::string_view bytes) {
     if (std::shared_ptr<GameSession> self = weak.lock()) self->show_output(bytes);
   };
-  handlers.exited = [weak = weak_from_this()](int) {
-    if (std::shared_ptr<GameSession> self = weak.lock()) self->game_exited();
+  handlers.exited = [weak = weak_from_this()](int status) {
+    if (std::shared_ptr<GameSession> self = weak.lock()) self->game_exited(status);
   };
   std::optional<std::filesystem::file_time_type> save_before = save_time();
   try {
@@ -225,12 +227,15 @@ std::optional<std::filesystem::file_time_type> GameSession::save_time() const {
   return time;
 }
 
-void GameSession::game_exited() {
+void GameSession::game_exited(int status) {
   std::optional<std::filesystem::file_time_type> save = save_time();
   bool saved = save.has_value();
   // A save the game could not read stays as it was; its message is on the
   // screen.
   bool restore_failed = saved && restored_save_time_ == save;
+  // Hung up at its ending, a game enters the result and exits with 0; one
+  // that leaves no save otherwise found no room for it, and is gone.
+  bool unsaved = (hung_up_by_host_ || shut_down_) && !saved && !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   std::shared_ptr<GameSession> keep_alive = shared_from_this();
   std::shared_ptr<Viewer> returning;
   if (!shut_down_) {
@@ -240,6 +245,8 @@ void GameSession::game_exited() {
       returning = page;
     } else if (page && restore_failed) {
       page->state("error", "the saved game could not be restored");
+    } else if (page && unsaved) {
+      page->state("error", "the game could not be saved");
     } else if (page) {
       page->state("ended", "");
     }
@@ -247,7 +254,7 @@ void GameSession::game_exited() {
   }
   viewers_.clear();
   idle_timer_.cancel();
-  hub_.tell(name_, saved ? "saved" : "ended");
+  hub_.tell(name_, saved ? "saved" : unsaved ? "unsaved" : "ended");
   hub_.game_gone(name_);
   if (returning) hub_.attach_player(name_, returning, screen_.columns(), screen_.lines(), "");
 }

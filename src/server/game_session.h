@@ -57,7 +57,8 @@ class GameSession : public std::enable_shared_from_this<GameSession> {
   bool start(const RunningLock& lock);
   void wait_for_lock(std::chrono::steady_clock::time_point deadline);
   void show_output(std::string_view bytes);
-  void game_exited();
+  // status as waitpid gives it
+  void game_exited(int status);
   std::optional<std::filesystem::file_time_type> save_time() const;
   void send_screen(Viewer& viewer);
   void tell_watcher_count();

@@ -33,7 +33,7 @@ void GamesTable::record(std::string_view player, std::string_view event) {
         .bind(1, player)
         .bind(2, clock_())
         .run();
-  } else if (event == "saved" || event == "ended" || event == "killed") {
+  } else if (event == "saved" || event == "ended" || event == "killed" || event == "unsaved") {
     finish_running(player, event);
   }
 }
