@@ -152,7 +152,12 @@ TEST_F(LobbyOnTheHubTest, TheFieldsAreTheGamesStatusLineAndEveryChangeIsTold) {
   // A front page made before the lobby looks again keeps the news from none.
   EXPECT_NE(lobby->html().find("<a href=\"/watch/Ede\">Ede</a>"), std::string::npos);
   lobby->start();
-  std::string status_line = hub->screen_row("Ede", 23);
+  // The game may be drawing its status line still.
+  std::string status_line;
+  ASSERT_TRUE(run_until(io, [&] {
+    status_line = hub->screen_row("Ede", 23);
+    return !fields_in_json(status_line).starts_with("no status line");
+  }));
   EXPECT_TRUE(run_until(io, [&] { return listener->told.back().find(fields_in_json(status_line)) != std::string::npos; }))
       << listener->told.back() << "\n" << status_line;
   EXPECT_NE(lobby->html().find("<a href=\"/watch/Ede\">Ede</a>"), std::string::npos);
@@ -205,6 +210,7 @@ TEST(lobby_of_the_host, lists_a_game_live_and_on_the_front_page_and_then_its_end
   PlayClient ann(host.port(), cookie, host.origin());
   ann.send_size(80, 24);
   ASSERT_TRUE(ann.wait_until([&] { return ann.screen_shows("Level: 1") && ann.screen_shows("@"); }));
+  ASSERT_TRUE(ann.wait_until([&] { return !fields_in_json(status_line_of(ann)).starts_with("no status line"); }));
   std::string fields = fields_in_json(status_line_of(ann));
   ASSERT_TRUE(lobby.wait_until([&] { return lobby.messages().back().find(fields) != std::string::npos; }))
       << lobby.messages().back() << "\n" << status_line_of(ann);

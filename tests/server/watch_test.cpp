@@ -360,10 +360,11 @@ TEST_F(watching, three_watchers_of_two_games_see_every_key_as_the_players_see_it
   for (auto [player, name, watchers] : {std::tuple{ann.get(), "Ann", ann_watchers}, {bo.get(), "Bo", bo_watchers}}) {
     auto fresh = watch(host, name);
     ASSERT_TRUE(fresh->wait_until([&] { return fresh->got_message("state playing"); }));
-    for (WatchClient* watcher : watchers) {
-      watcher->wait_until([&] { return shows_same(fresh->screen(), watcher->screen()); });
-      expect_same_screen(*fresh->screen(), *watcher->screen());
-    }
+    std::vector<WatchClient*> all = watchers;
+    all.push_back(fresh.get());
+    // The game may still be writing its last key's answer: every socket is read.
+    EXPECT_TRUE(wait_on_all(*player, all, [&] { return all_show(*player, all); }));
+    for (WatchClient* watcher : watchers) expect_same_screen(*fresh->screen(), *watcher->screen());
     expect_same_screen(*fresh->screen(), *player->screen());
   }
 
@@ -430,22 +431,22 @@ TEST_F(watching, a_watcher_that_reads_nothing_for_ten_seconds_delays_no_player_a
 
   // The reading watcher kept up all along; the stalled one fell behind, and
   // once it reads again it is shown the screen as it is.
-  ASSERT_TRUE(reading->wait_until([&] { return shows_same(ann->screen(), reading->screen()); }));
+  ASSERT_TRUE(wait_on_all(*ann, {reading.get()}, [&] { return shows_same(ann->screen(), reading->screen()); }));
   EXPECT_EQ(reading->repaints(), 1);
   auto reading_again = std::chrono::steady_clock::now();
-  ASSERT_TRUE(stalled->wait_until(
-      [&] { return stalled->repaints() >= 2 && shows_same(ann->screen(), stalled->screen()); }))
-      << text_of(stalled->screen());
+  ASSERT_TRUE(stalled->wait_until([&] { return stalled->repaints() >= 2; })) << host.log();
   std::cout << "[ figures  ] the stalled watcher was shown the game's screen again "
             << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - reading_again)
                    .count()
             << " ms after it read again, with " << stalled->output_bytes() << " bytes of output in all\n";
   EXPECT_NE(host.log().find("fell behind"), std::string::npos) << host.log();
+  ASSERT_TRUE(wait_on_all(*ann, {stalled.get()}, [&] { return shows_same(ann->screen(), stalled->screen()); }))
+      << text_of(stalled->screen());
   // Caught up, it follows every change again.
   std::vector<std::string> before = ann->rows();
   ann->send_keys("i");
   ASSERT_TRUE(ann->wait_for_screen("--Press space to continue--"));
-  EXPECT_TRUE(stalled->wait_until([&] { return shows_same(ann->screen(), stalled->screen()); }))
+  EXPECT_TRUE(wait_on_all(*ann, {stalled.get()}, [&] { return shows_same(ann->screen(), stalled->screen()); }))
       << text_of(stalled->screen());
 }
 
