@@ -134,6 +134,14 @@ async function terminalShows(page, text) {
   return terminalRows(page);
 }
 
+// Waits until the page's terminal no longer shows the text.
+async function terminalLacks(page, text) {
+  await page.waitForFunction(function (gone) {
+    const rows = document.querySelector('#terminal .xterm-rows');
+    return rows !== null && !rows.textContent.replace(/\u00a0/g, ' ').includes(gone);
+  }, text, { timeout: EVENT_TIMEOUT_MS, polling: 'raf' });
+}
+
 function statusLineOf(rows) {
   return rows.find(function (row) { return STATUS_LINE.test(row); });
 }
@@ -201,13 +209,16 @@ test('a visitor finds a game in the lobby, watches each key of it within a secon
 
     // Each key of the player reaches the watcher within a second.
     const times = [];
-    for (const [key, shown] of [['v', 'version'], ['i', '--Press space to continue--'], [' ', 'Level: '],
-                                ['v', 'version']]) {
+    const pack = '--Press space to continue--';
+    for (const [key, shown, present] of [['v', 'version', true], ['i', pack, true], [' ', pack, false],
+                                         ['?', 'you want help for', true]]) {
       const sent = Date.now();
       await player.keyboard.type(key);
-      await terminalShows(watcher, shown);
+      await (present ? terminalShows(watcher, shown) : terminalLacks(watcher, shown));
       times.push(Date.now() - sent);
     }
+    await player.keyboard.press('Escape');
+    await terminalLacks(player, 'you want help for');
     console.log('[ figures ] a key of the player shown on the watch page after (ms): ' + times.join(', '));
     for (const time of times) {
       assert.ok(time < 1000, 'a key took ' + time + ' ms to reach the watcher');
@@ -219,6 +230,8 @@ test('a visitor finds a game in the lobby, watches each key of it within a secon
     await player.keyboard.type('?');
     await terminalShows(player, 'you want help for');
     await player.keyboard.press('Escape');
+    // A key right after the Escape would make one escape sequence with it.
+    await terminalLacks(player, 'you want help for');
     await photograph(watcher, 'watch');
     await photograph(player, 'play');
 

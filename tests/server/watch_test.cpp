@@ -378,6 +378,8 @@ TEST_F(watching, three_watchers_of_two_games_see_every_key_as_the_players_see_it
   ann->send_keys("?");
   EXPECT_TRUE(ann->wait_for_screen("you want help for")) << text_of(ann->screen());
   ann->send_keys("\x1b");
+  // A key right after the Escape would make one escape sequence with it.
+  ASSERT_TRUE(ann->wait_until([&] { return !ann->screen_shows("you want help for"); }));
 
   // When the game ends, its watchers are told so.
   ann->send_keys("Qy");
