@@ -1,6 +1,7 @@
 #include "web_app.h"
 
 #include <boost/asio/async_result.hpp>
+#include <boost/asio/ip/address.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <chrono>
@@ -82,6 +83,19 @@ std::string_view token_of(const Request& request) {
   return cookie_value(request[http::field::cookie], session_cookie_name);
 }
 
+bool is_loopback_name(std::string_view host) {
+  if (host == "localhost") return true;
+  boost::system::error_code error;
+  boost::asio::ip::address address = boost::asio::ip::make_address(host, error);
+  return !error && address.is_loopback();
+}
+
+// The name in a Host header, without its port and an IPv6 address's brackets.
+std::string_view host_name(std::string_view host) {
+  if (host.starts_with('[')) return host.substr(1, host.find(']') - 1);
+  return host.substr(0, host.rfind(':'));
+}
+
 Response method_not_allowed(const Request& request, std::string_view allowed) {
   Response response = refusal(request.version(), http::status::method_not_allowed, "This method is not allowed here.");
   response.set(http::field::allow, allowed);
@@ -121,9 +135,15 @@ std::optional<Account> WebApp::signed_in(const Request& request) {
   return sessions_.find(token);
 }
 
+bool WebApp::reached_by_own_name(const Request& request) const {
+  if (!options_.origin.empty() || !is_loopback_name(options_.listen_host)) return true;
+  std::string host = lower_ascii(request[http::field::host]);
+  return host.empty() || is_loopback_name(host_name(host));
+}
+
 bool WebApp::same_origin(const Request& request) const {
   std::string origin = lower_ascii(request[http::field::origin]);
-  if (origin.empty()) return false;
+  if (origin.empty() || !reached_by_own_name(request)) return false;
   if (!options_.origin.empty()) return origin == lower_ascii(options_.origin);
   std::string host = lower_ascii(request[http::field::host]);
   if (host.empty()) return false;
@@ -153,6 +173,8 @@ bool WebApp::sign_in_allowed(const Client& client, std::string_view name) {
 
 asio::awaitable<Response> WebApp::answer(const Request& request, const Client& client) {
   std::string_view path = path_of(request.target());
+  if (!reached_by_own_name(request))
+    co_return refusal(request.version(), http::status::misdirected_request, "This host is not reached by that name.");
   if (archive_site_ != nullptr && ArchiveSite::serves(path))
     co_return co_await archive_site_->answer(request, signed_in(request), same_origin(request));
   bool get = request.method() == http::verb::get;

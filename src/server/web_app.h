@@ -54,6 +54,9 @@ class WebApp {
   Response sign_out(const Request& request);
   Response get_page(const Request& request, std::string_view path);
   Response static_file(const Request& request, std::string_view path);
+  // Without a public origin, a host on the loopback is reached by the
+  // loopback's names only (no site whose name was pointed here).
+  bool reached_by_own_name(const Request& request) const;
   // Checks the sign-in limits of an address and an account, and counts the attempt.
   bool sign_in_allowed(const Client& client, std::string_view name);
   std::string session_cookie(std::string_view token, bool remove) const;

@@ -152,6 +152,42 @@ TEST_F(refusals, a_form_from_another_site_or_without_an_origin_is_403) {
   EXPECT_EQ(status_of(play), 200);
 }
 
+// A site whose name its owner pointed at this machine's loopback (DNS
+// rebinding) is another site, though its pages' Origin and Host agree.
+TEST_F(refusals, a_host_on_the_loopback_answers_only_to_the_loopback_s_names) {
+  start();
+  std::string rebound = "rebound.example:" + std::to_string(host_->port());
+  HttpCall page;
+  page.headers = {{"Host", rebound}};
+  EXPECT_EQ(status_of(page), 421);
+  HttpCall form;
+  form.method = "POST";
+  form.target = "/signup";
+  form.headers = {{"Host", rebound},
+                  {"Origin", "http://" + rebound},
+                  {"Content-Type", "application/x-www-form-urlencoded"}};
+  form.body = form_body({{"name", "Ede"}, {"password", password}});
+  EXPECT_EQ(status_of(form), 421);
+  RawExchange socket = raw_exchange(host_->port(),
+                                    "GET /lobby/socket HTTP/1.1\r\nHost: " + rebound + "\r\nOrigin: http://" + rebound +
+                                        "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                                        "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n",
+                                    std::chrono::seconds(5));
+  EXPECT_EQ(status_line(socket), "HTTP/1.1 403 Forbidden") << socket.reply;
+  for (std::string name : {"localhost", "127.0.0.1", "127.0.0.2"}) {
+    page.headers = {{"Host", name + ":" + std::to_string(host_->port())}};
+    EXPECT_EQ(status_of(page), 200) << name;
+  }
+  EXPECT_FALSE(std::filesystem::exists(scratch_.path() / "data/players/Ede"));
+}
+
+TEST_F(refusals, behind_a_proxy_the_public_origin_names_the_host) {
+  start({"--origin", "https://grolt.example.org"});
+  HttpCall page;
+  page.headers = {{"Host", "grolt.example.org"}};
+  EXPECT_EQ(status_of(page), 200);
+}
+
 TEST_F(refusals, a_form_that_is_not_a_form_is_refused) {
   start();
   HttpCall call;
