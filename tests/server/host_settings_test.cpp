@@ -6,6 +6,8 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read_until.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/websocket.hpp>
 #include <fstream>
@@ -68,10 +70,16 @@ TEST(host_settings, a_trusted_proxy_on_this_machine_is_held_only_by_the_hosts_ow
     held.emplace_back(io);
     held.back().connect({boost::asio::ip::make_address("127.0.0.1"), host.port()});
   }
-  // Three from the proxy's address are more than one address may have, and still served.
-  EXPECT_EQ(http_call(host.port(), {}).status, 200);
+  // Three from the proxy's address are more than one address may have, and a
+  // fourth is still served; it stays open, so that the host counts it below.
   held.emplace_back(io);
   held.back().connect({boost::asio::ip::make_address("127.0.0.1"), host.port()});
+  boost::system::error_code error;
+  boost::asio::write(held.back(), boost::asio::buffer(std::string_view("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")),
+                     error);
+  std::string answer;
+  boost::asio::read_until(held.back(), boost::asio::dynamic_buffer(answer), "\r\n", error);
+  EXPECT_EQ(answer.substr(0, answer.find('\r')), "HTTP/1.1 200 OK");
   // Four are all the host takes.
   EXPECT_TRUE(raw_exchange(host.port(), "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n").reply.empty());
 }
