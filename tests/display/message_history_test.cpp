@@ -147,6 +147,23 @@ TEST_F(message_history_test, the_viewer_opens_on_the_newest_and_moves_both_ways)
     }
 }
 
+TEST_F(message_history_test, page_down_on_the_newest_page_stays_there) {
+    std::vector<std::string> texts;
+    for (int i = 1; i <= 30; ++i) texts.push_back("message " + std::to_string(i));
+    show_each(texts);
+    // Page Down, its letter, and Page Down again after paging back to the end.
+    for (const char* keys : {"\x1b[6~", "n", "u\x1b[6~\x1b[6~"}) {
+        bool returned = false;
+        run_with_keys(keys, [&] {
+            show_message_history();
+            returned = true;
+        });
+        EXPECT_FALSE(returned) << keys;
+        EXPECT_EQ(overlay_line(23), "messages 8-30 of 30 (arrows, PgUp, Home; space or Escape leaves)") << keys;
+        reset_key_reader();
+    }
+}
+
 TEST_F(message_history_test, a_message_cut_over_lines_counts_once_in_the_place_shown) {
     std::string text = "the";
     while (text.size() < 150) text += " long message";
