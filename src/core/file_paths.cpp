@@ -99,3 +99,10 @@ bool absolute_path(const char* path, char (&target)[ABSOLUTE_PATH_SIZE]) {
     if (built.used == 0) built.add("/", 1);
     return built.fits;
 }
+
+bool same_file(const char* one, const char* other) {
+    struct stat first {};
+    struct stat second {};
+    return stat(one, &first) == 0 && stat(other, &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}

@@ -28,3 +28,6 @@ constexpr int ABSOLUTE_PATH_SIZE = 4096 + SAVE_PATH_SIZE;
 // leads elsewhere). False when it does not fit, or no working folder is
 // known. Safe in a signal handler.
 bool absolute_path(const char* path, char (&target)[ABSOLUTE_PATH_SIZE]);
+// Whether both paths name one file that exists (links followed). Safe in a
+// signal handler.
+bool same_file(const char* one, const char* other);

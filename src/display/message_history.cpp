@@ -23,8 +23,6 @@ int kept = 0;
 
 int slot_of(int index) { return (oldest + index) % HISTORY_LENGTH; }
 
-constexpr const char* CONTINUE_PROMPT = "--Press space to continue--";
-
 // Cuts a text into lines of at most `width` characters, at a blank where
 // there is one.
 void wrap_into(std::vector<std::string>& lines, const std::string& text, std::size_t width) {
@@ -62,8 +60,9 @@ std::vector<history_line> history_lines(std::size_t width) {
 
 // What the viewer does with a key. The cursor and page keys arrive as the
 // letters the key reader makes of them: Up "k", Down "j", Page Up "u",
-// Page Down "n", Home "y", End "b".
-enum class viewer_move { none, line_back, line_on, page_back, page_on, oldest, newest, leave };
+// Page Down "n", Home "y", End "b". A space pages on too, and leaves from
+// the newest page; Page Down stays there.
+enum class viewer_move { none, line_back, line_on, page_back, page_on, page_on_or_leave, oldest, newest, leave };
 
 struct viewer_key {
     int key;
@@ -72,7 +71,7 @@ struct viewer_key {
 
 constexpr viewer_key viewer_keys[] = {
     {'k', viewer_move::line_back}, {'j', viewer_move::line_on}, {'u', viewer_move::page_back},
-    {'n', viewer_move::page_on},   {' ', viewer_move::page_on}, {'y', viewer_move::oldest},
+    {'n', viewer_move::page_on},   {' ', viewer_move::page_on_or_leave}, {'y', viewer_move::oldest},
     {'b', viewer_move::newest},    {ESCAPE, viewer_move::leave},
 };
 static_assert(std::size(viewer_keys) == 8);
@@ -152,12 +151,13 @@ void show_message_history() {
     for (;;) {
         draw_history_page(lines, top, page_lines);
         viewer_move move = move_of(read_char(window_id::overlay));
-        if (move == viewer_move::leave || (move == viewer_move::page_on && top == last_top)) break;
+        if (move == viewer_move::leave || (move == viewer_move::page_on_or_leave && top == last_top)) break;
         switch (move) {
             case viewer_move::line_back: top = top > 0 ? top - 1 : 0; break;
             case viewer_move::line_on: top = std::min(top + 1, last_top); break;
             case viewer_move::page_back: top = top > page_lines ? top - page_lines : 0; break;
-            case viewer_move::page_on: top = std::min(top + page_lines, last_top); break;
+            case viewer_move::page_on:
+            case viewer_move::page_on_or_leave: top = std::min(top + page_lines, last_top); break;
             case viewer_move::oldest: top = 0; break;
             case viewer_move::newest: top = last_top; break;
             case viewer_move::none:

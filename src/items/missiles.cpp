@@ -1,6 +1,7 @@
 #include "items/missiles.h"
 
 #include <cctype>
+#include <string>
 
 #include "combat/melee.h"
 #include "core/entity_list.h"
@@ -65,11 +66,13 @@ void land_item(entity* item, bool announce) {
         list_attach(game.level_items, item);
         return;
     }
-    if (announce) {
-        const char* kind_name = item->item.item_class == WEAPON ? weapon_kind_name(item->item.kind) : nullptr;
-        show_message("the %s vanishes as it hits the ground", kind_name != nullptr ? kind_name : item_name(item, true));
-    }
+    // Gone before its message, which may wait at "--More--" where the game
+    // can stop or be saved.
+    const char* kind_name = item->item.item_class == WEAPON ? weapon_kind_name(item->item.kind) : nullptr;
+    std::string name;
+    if (announce) name = kind_name != nullptr ? kind_name : item_name(item, true);
     discard_entity(item);
+    if (announce) show_message("the %s vanishes as it hits the ground", name.c_str());
 }
 
 bool find_landing_spot(map_pos centre, map_pos* out, bool allow_passage) {

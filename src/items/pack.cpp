@@ -162,17 +162,19 @@ void add_to_pack(entity* item, bool silent) {
         item = group;
     } else {
         if (game.pack_count >= MAX_PACK) {
-            show_message("you can't carry anything else");
-            // A gift that finds no room has nowhere else to be.
+            // A gift that finds no room has nowhere else to be; it is gone
+            // before the message, which may wait at "--More--" where the
+            // game can stop.
             if (!from_floor) discard_entity(item);
+            show_message("you can't carry anything else");
             return;
         }
         if (is_scare_monster_scroll(item)) {
             if (item->item.flags & IT_PICKED_UP) {
                 if (from_floor) take_from_floor(item, floor);
                 retarget_monsters(&item->item.location);
-                show_message("the scroll turns to dust as you pick it up");
                 discard_entity(item);
+                show_message("the scroll turns to dust as you pick it up");
                 return;
             }
             item->item.flags |= IT_PICKED_UP;

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -139,7 +140,10 @@ int edit_save_file(text_field field) {
             return result;
         }
         copy_text(field.text, before, field.size);
-        put_text(REFUSAL_ROW, 0, refusal, window_id::overlay);
+        // Worded as on the message line, which starts it with a capital.
+        std::string shown = refusal;
+        shown[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(shown[0])));
+        put_text(REFUSAL_ROW, 0, shown.c_str(), window_id::overlay);
         clear_to_line_end(window_id::overlay);
         refused = true;
         move_cursor(row, col, window_id::overlay);

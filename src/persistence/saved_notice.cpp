@@ -1,7 +1,5 @@
 #include "persistence/saved_notice.h"
 
-#include <sys/stat.h>
-
 #include <cstring>
 
 #include "core/file_paths.h"
@@ -62,10 +60,8 @@ void append_shell_word(const char* path) {
 bool restored_by_default(const char* shown) {
     const char* restored = restore_path();
     if (restored[0] != '/') return false;
-    struct stat saved {};
-    struct stat found {};
-    if (stat(shown, &saved) == 0 && stat(restored, &found) == 0)
-        return saved.st_dev == found.st_dev && saved.st_ino == found.st_ino;
+    // A file not made yet (or gone) is known by its path alone.
+    if (same_file(shown, restored)) return true;
     return absolute_path(restored, absolute_restored) && std::strcmp(shown, absolute_restored) == 0;
 }
 

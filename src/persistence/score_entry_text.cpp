@@ -1,8 +1,10 @@
 #include "persistence/score_entry_text.h"
 
+#include <cstring>
 #include <iterator>
 
 #include "core/game_state.h"
+#include "core/text.h"
 #include "persistence/score_list.h"
 
 namespace {
@@ -27,12 +29,7 @@ const ending_name* ending_name_of(int32_t ending) {
 }  // namespace
 
 std::string shown_field(const char* text, std::size_t size) {
-    std::string shown;
-    for (std::size_t i = 0; i < size && text[i] != '\0'; ++i) {
-        unsigned char ch = static_cast<unsigned char>(text[i]);
-        shown += ch >= 32 && ch <= 126 ? static_cast<char>(ch) : '?';
-    }
-    return shown;
+    return shown_safely(std::string(text, strnlen(text, size)));
 }
 
 std::string result_text(const score_entry& entry) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/file_paths.h"
 #include "platform/input_points.h"
 
 namespace {
@@ -16,13 +17,6 @@ constexpr std::size_t LONGEST_FOLDER = 259;
 
 bool hosted = false;
 std::string folder;
-
-bool same_file(const char* one, const char* other) {
-    struct stat first {};
-    struct stat second {};
-    return stat(one, &first) == 0 && stat(other, &second) == 0 && first.st_dev == second.st_dev &&
-           first.st_ino == second.st_ino;
-}
 
 // "." and ".." lead out of the folder, or back into it by a detour: either
 // way the name is not a plain one.

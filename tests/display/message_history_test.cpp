@@ -134,15 +134,24 @@ TEST_F(message_history_test, the_viewer_opens_on_the_newest_and_moves_both_ways)
         reset_key_reader();
     }
     // A space on the newest page leaves, and so does Escape anywhere; the
-    // game's screen is then as it was.
-    for (const char* keys : {" ", "u  ", "uuk\x1b"}) {
+    // game's screen is then as it was. Page Down stays on the newest page.
+    struct leaving_row {
+        const char* keys;
+        bool leaves;
+    };
+    for (const leaving_row& c : {leaving_row{" ", true}, leaving_row{"u  ", true}, leaving_row{"uuk\x1b", true},
+                                 leaving_row{"\x1b[6~", false}, leaving_row{"n", false},
+                                 leaving_row{"u\x1b[6~\x1b[6~", false}}) {
         bool returned = false;
-        run_with_keys(keys, [&] {
+        run_with_keys(c.keys, [&] {
             show_message_history();
             returned = true;
         });
-        EXPECT_TRUE(returned) << keys;
-        EXPECT_EQ(terminal.screen(), before) << keys;
+        EXPECT_EQ(returned, c.leaves) << c.keys;
+        if (c.leaves)
+            EXPECT_EQ(terminal.screen(), before) << c.keys;
+        else
+            EXPECT_EQ(overlay_line(23), "messages 78-100 of 100" + newest_keys) << c.keys;
         reset_key_reader();
     }
 }

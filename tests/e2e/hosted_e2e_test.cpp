@@ -135,7 +135,7 @@ TEST(hosted_e2e, no_shell_no_suspend_no_wizard_and_typed_names_stay_in_the_folde
     session.type("o");
     session.type(std::string(8, '\r'));
     session.type("../up.sav\r");
-    ASSERT_TRUE(session.wait_for_text("only a file directly in your own folder can be used here")) << session.screen();
+    ASSERT_TRUE(session.wait_for_text(OUTSIDE_REFUSAL)) << session.screen();
     session.type("\r ");
     ASSERT_TRUE(session.wait_for_text("Level: 1")) << session.screen();
 

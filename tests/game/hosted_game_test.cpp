@@ -25,7 +25,8 @@
 namespace {
 
 const std::string OUTSIDE_TEXT = name_verdict_rows[static_cast<std::size_t>(name_verdict::outside_folder)].refusal;
-// The message line begins every message with a capital.
+// The message line begins every message with a capital, and so does the
+// options screen's line.
 const std::string OUTSIDE_REFUSAL = "Only a file directly in your own folder can be used here";
 const std::string LINK_REFUSAL = "That file is a link, which cannot be used here";
 // The identification and the file's own identity (serial, device, times)
@@ -138,13 +139,13 @@ TEST_F(hosted_game_test, the_options_screen_refuses_a_save_file_out_of_the_folde
     const std::string to_file = "\n\n\n\n\n\n\n\n";
     EXPECT_EQ(run_with_keys(to_file + "/etc/grolt.sav\n", [] { options_screen(); }), std::nullopt);
     EXPECT_EQ(std::string(save_file_path), before);
-    EXPECT_EQ(trimmed(terminal.overlay_row(OPTION_COUNT + 1)), OUTSIDE_TEXT);
+    EXPECT_EQ(trimmed(terminal.overlay_row(OPTION_COUNT + 1)), OUTSIDE_REFUSAL);
     EXPECT_EQ(trimmed(terminal.overlay_row(OPT_FILE)), "Save file: " + before);
 
     // Escape after a typed name does not get past the check either.
     EXPECT_EQ(run_with_keys(to_file + "../up.sav\x1b", [] { options_screen(); }), std::nullopt);
     EXPECT_EQ(std::string(save_file_path), before);
-    EXPECT_EQ(trimmed(terminal.overlay_row(OPTION_COUNT + 1)), OUTSIDE_TEXT);
+    EXPECT_EQ(trimmed(terminal.overlay_row(OPTION_COUNT + 1)), OUTSIDE_REFUSAL);
 
     // A name of the folder after a refused one is taken, and the refusal goes.
     EXPECT_EQ(run_with_keys(to_file + "/etc/grolt.sav\nmine.sav\n ", [] { options_screen(); }), std::nullopt);

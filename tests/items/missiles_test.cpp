@@ -12,6 +12,7 @@
 #include "dungeon/level_map.h"
 #include "items/item_generation.h"
 #include "items/item_test_support.h"
+#include "items/missiles.h"
 #include "items/pack.h"
 #include "items/weapons.h"
 #include "monsters/monster_helpers.h"
@@ -196,6 +197,26 @@ TEST_F(missiles_test, with_nowhere_to_land_a_missile_vanishes) {
         EXPECT_EQ(game.level_items, nullptr);
         EXPECT_EQ(pack_letter(missile), '?') << "gone from the pack";
     }
+}
+
+// "Vanishes" may wait at "--More--", where a playback can end or a hang-up
+// save the game: the missile is gone by then.
+TEST_F(missiles_test, a_vanished_missile_is_freed_while_its_message_waits) {
+    game.player.creature.location = at(19, 8);
+    game.map_chars[19][7] = POTION;
+    game.map_chars[19][9] = SCROLL;
+    entity* missile = make_item(WEAPON, W_DAGGER);
+    init_weapon(missile, W_DAGGER);
+    missile->item.quantity = 1;
+    missile->item.location = at(20, 8);
+    int records = entity_count;
+    msg_column = 0;
+    show_message("the dagger flies");
+    // No key comes for the "--More--" before its message.
+    run_with_keys("", [&] { land_item(missile, true); });
+    EXPECT_NE(message_line().find("--More--"), std::string::npos) << message_line();
+    EXPECT_EQ(entity_count, records - 1);
+    EXPECT_EQ(game.level_items, nullptr);
 }
 
 TEST_F(missiles_test, a_missile_that_hits_is_used_up_and_one_that_misses_lands_by_the_monster) {

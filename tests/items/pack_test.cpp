@@ -124,6 +124,35 @@ TEST_F(pack_test, a_full_pack_refuses_a_new_item_but_takes_back_a_missile) {
     EXPECT_EQ(message_line(), "You now have 11 arrows (b)");
 }
 
+// Their messages may wait at "--More--", where a playback can end or a
+// hang-up save the game: an item that has nowhere to go is freed by then.
+TEST_F(pack_test, an_item_with_nowhere_to_go_is_freed_while_its_message_waits) {
+    struct case_row {
+        const char* what;
+        bool full_pack;  // a gift to a full pack, else scare monster picked up again
+    };
+    for (const case_row& c : {case_row{"a gift to a full pack", true}, case_row{"scare monster again", false}}) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        entity* item = make_item(SCROLL, S_SCARE_MONSTER);
+        if (c.full_pack) {
+            for (int i = 0; i < 22; ++i) add_to_pack(make_item(SCROLL, S_IDENTIFY), true);
+        } else {
+            item->item.flags |= IT_PICKED_UP;
+            lay_item(item, here().x, here().y);
+        }
+        int records = entity_count;
+        msg_column = 0;
+        show_message("the kobold misses");
+        // No key comes for the "--More--" before the item's message.
+        run_with_keys("", [&] { add_to_pack(c.full_pack ? item : nullptr, false); });
+        EXPECT_NE(message_line().find("--More--"), std::string::npos) << message_line();
+        EXPECT_EQ(entity_count, records - 1);
+        EXPECT_EQ(game.level_items, nullptr);
+    }
+}
+
 TEST_F(pack_test, scare_monster_turns_to_dust_on_the_second_pick_up) {
     pick_up_here(make_item(SCROLL, S_SCARE_MONSTER));
     ASSERT_EQ(game.pack_count, 1);
