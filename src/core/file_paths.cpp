@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/text.h"
+#include "platform/hosted_mode.h"
 
 namespace {
 
@@ -98,4 +99,19 @@ bool absolute_path(const char* path, char (&target)[ABSOLUTE_PATH_SIZE]) {
     }
     if (built.used == 0) built.add("/", 1);
     return built.fits;
+}
+
+shown_path_parts parts_shown_of(const char* path) {
+    if (!hosted_mode()) return {"", path};
+    // A relative path is read from the working folder, the player's.
+    if (path[0] != '/') return {"~/", path};
+    // A playback knows the player's folder as the recorded home folder.
+    const std::size_t home_length = std::strlen(home_folder);
+    if (home_length > 0 && std::strncmp(path, home_folder, home_length) == 0) return {"~/", path + home_length};
+    return {"", std::strrchr(path, '/') + 1};
+}
+
+std::string shown_path(const char* path) {
+    const shown_path_parts parts = parts_shown_of(path);
+    return shown_safely(std::string(parts.lead) + parts.rest);
 }
