@@ -108,10 +108,13 @@ shown_path_parts parts_shown_of(const char* path) {
     // A playback knows the player's folder as the recorded home folder.
     const std::size_t home_length = std::strlen(home_folder);
     if (home_length > 0 && std::strncmp(path, home_folder, home_length) == 0) return {"~/", path + home_length};
+    // The folder itself, named without its separator.
+    const std::size_t length = std::strlen(path);
+    if (home_length > 1 && length == home_length - 1 && std::strncmp(path, home_folder, length) == 0) return {"~", ""};
     return {"", std::strrchr(path, '/') + 1};
 }
 
 std::string shown_path(const char* path) {
     const shown_path_parts parts = parts_shown_of(path);
-    return shown_safely(std::string(parts.lead) + parts.rest);
+    return std::string(parts.lead) + parts.rest;
 }

@@ -41,5 +41,5 @@ struct shown_path_parts {
     const char* rest;  // the end of the path, shown after the lead
 };
 shown_path_parts parts_shown_of(const char* path);
-// The same as one printable text.
+// The same as one text.
 std::string shown_path(const char* path);
