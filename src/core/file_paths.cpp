@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/text.h"
+#include "platform/hosted_mode.h"
 
 namespace {
 
@@ -105,4 +106,22 @@ bool same_file(const char* one, const char* other) {
     struct stat second {};
     return stat(one, &first) == 0 && stat(other, &second) == 0 && first.st_dev == second.st_dev &&
            first.st_ino == second.st_ino;
+}
+
+shown_path_parts parts_shown_of(const char* path) {
+    if (!hosted_mode()) return {"", path};
+    // A relative path is read from the working folder, the player's.
+    if (path[0] != '/') return {"~/", path};
+    // A playback knows the player's folder as the recorded home folder.
+    const std::size_t home_length = std::strlen(home_folder);
+    if (home_length > 0 && std::strncmp(path, home_folder, home_length) == 0) return {"~/", path + home_length};
+    // The folder itself, named without its separator.
+    const std::size_t length = std::strlen(path);
+    if (home_length > 1 && length == home_length - 1 && std::strncmp(path, home_folder, length) == 0) return {"~", ""};
+    return {"", std::strrchr(path, '/') + 1};
+}
+
+std::string shown_path(const char* path) {
+    const shown_path_parts parts = parts_shown_of(path);
+    return std::string(parts.lead) + parts.rest;
 }

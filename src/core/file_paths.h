@@ -2,6 +2,8 @@
 // options file.
 #pragma once
 
+#include <string>
+
 constexpr int SAVE_PATH_SIZE = 272;
 constexpr int OPTIONS_PATH_SIZE = 256;
 
@@ -31,3 +33,16 @@ bool absolute_path(const char* path, char (&target)[ABSOLUTE_PATH_SIZE]);
 // Whether both paths name one file that exists (links followed). Safe in a
 // signal handler.
 bool same_file(const char* one, const char* other);
+
+// A path as the game shows it. Watchers may see a hosted game's screen, so
+// there no folder of the host is shown: a path of the player's folder (the
+// home folder there) reads "~/" and its name in it, which names the same
+// file when typed, and any other path only its last part. Outside the
+// hosted mode the whole path. Safe in a signal handler.
+struct shown_path_parts {
+    const char* lead;  // "~/" or ""
+    const char* rest;  // the end of the path, shown after the lead
+};
+shown_path_parts parts_shown_of(const char* path);
+// The same as one text.
+std::string shown_path(const char* path);

@@ -234,7 +234,7 @@ void resume_restored_game() {
     set_up_terminal();
     touch_window();
     clear_on_next_refresh();
-    show_message("file name: %s", save_file_path);
+    show_message("file name: %s", shown_path(save_file_path).c_str());
     update_status_line();
     play_game(true);
 }

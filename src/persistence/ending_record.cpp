@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "core/file_paths.h"
 #include "core/game_state.h"
 #include "core/text.h"
 #include "display/screen.h"
@@ -66,8 +67,8 @@ std::string record_stem(const std::string& folder) {
 
 void fail(const std::string& folder, int error) {
     last_outcome = outcome::failed;
-    failure = "The record of this game could not be written in " + shown_safely(folder) + ": " + std::strerror(error) +
-              ".";
+    failure = "The record of this game could not be written in " + shown_safely(shown_path(folder.c_str())) + ": " +
+              std::strerror(error) + ".";
 }
 
 }  // namespace
@@ -122,7 +123,7 @@ void write_ending_record(int ending, char cause, int32_t score) {
 
 void report_ending_record() {
     if (last_outcome == outcome::written)
-        std::printf("The record of this game is in %s\n", shown_safely(written_path).c_str());
+        std::printf("The record of this game is in %s\n", shown_safely(shown_path(written_path.c_str())).c_str());
     if (last_outcome == outcome::failed) {
         std::fflush(stdout);
         std::fprintf(stderr, "%s\n", failure.c_str());

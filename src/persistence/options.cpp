@@ -98,6 +98,8 @@ const char* set_text_option(int index, const char* value) {
 void show_value(int index) {
     if (option_table[index].kind == option_kind::switch_option)
         add_text(*switch_value(index) ? "True" : "False", window_id::overlay);
+    else if (index == OPT_FILE)
+        add_text(shown_path(save_file_path).c_str(), window_id::overlay);
     else
         add_text(text_value(index).text, window_id::overlay);
 }
@@ -132,11 +134,16 @@ int edit_save_file(text_field field) {
         int result = get_text(field.text, window_id::overlay);
         const char* refusal = std::strcmp(field.text, before) == 0 ? nullptr : refusal_of_typed_name(field.text);
         if (refusal == nullptr) {
-            if (refused) {
-                const int next_row = cursor_row(window_id::overlay);
-                clear_line(REFUSAL_ROW, window_id::overlay);
-                move_cursor(next_row, 0, window_id::overlay);
+            const int next_row = cursor_row(window_id::overlay);
+            if (refused) clear_line(REFUSAL_ROW, window_id::overlay);
+            // The line editor shows the path as kept; a hosted screen shows
+            // none of the host's folders.
+            if (hosted_mode()) {
+                move_cursor(row, col, window_id::overlay);
+                add_text(shown_path(field.text).c_str(), window_id::overlay);
+                clear_to_line_end(window_id::overlay);
             }
+            move_cursor(next_row, 0, window_id::overlay);
             return result;
         }
         copy_text(field.text, before, field.size);
@@ -147,7 +154,7 @@ int edit_save_file(text_field field) {
         clear_to_line_end(window_id::overlay);
         refused = true;
         move_cursor(row, col, window_id::overlay);
-        add_text(before, window_id::overlay);
+        add_text(shown_path(before).c_str(), window_id::overlay);
         clear_to_line_end(window_id::overlay);
         move_cursor(row, col, window_id::overlay);
     }

@@ -238,7 +238,7 @@ bool save_command() {
         const char* chosen = name;
         if (offer_current && save_file_path[0] != '\0') {
             char question[SAVE_PATH_SIZE + 32];
-            form_save_question(question, sizeof question, save_file_path);
+            form_save_question(question, sizeof question, shown_path(save_file_path).c_str());
             int answer = ask_yes_no(question, "please answer Y or N", true);
             if (answer == ESCAPE) {
                 show_message("");
@@ -273,7 +273,7 @@ bool save_command() {
             }
             if (answer == 'n') continue;
             msg_column = 0;
-            show_message("file name: %s", chosen);
+            show_message("file name: %s", shown_path(chosen).c_str());
         }
         char path[SAVE_PATH_SIZE];
         std::snprintf(path, sizeof path, "%s", chosen);

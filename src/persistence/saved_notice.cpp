@@ -71,14 +71,19 @@ const char* saved_notice(const char* path, std::size_t& length) {
     // The path from the root works from any folder; a path too long for
     // that is told as it was given.
     const char* shown = absolute_path(path, absolute) ? absolute : path;
+    const shown_path_parts parts = parts_shown_of(shown);
     used = 0;
     append("Saved to ");
-    for (const char* c = shown; *c != '\0'; ++c) append_shown(*c);
+    append(parts.lead);
+    for (const char* c = parts.rest; *c != '\0'; ++c) append_shown(*c);
     append(". Continue with: grolt ");
-    if (restored_by_default(shown))
+    if (restored_by_default(shown)) {
         append("-r");
-    else
-        append_shell_word(shown);
+    } else {
+        // The shell reads "~/" only outside quotes.
+        append(parts.lead);
+        append_shell_word(parts.rest);
+    }
     append("\n");
     notice[used] = '\0';
     length = used;

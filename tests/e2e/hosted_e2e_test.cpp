@@ -142,7 +142,7 @@ TEST(hosted_e2e, no_shell_no_suspend_no_wizard_and_typed_names_stay_in_the_folde
     // The save dialogue: a path elsewhere and a link out are refused, each
     // asked again; a plain name is saved in the folder.
     session.type("S");
-    ASSERT_TRUE(session.wait_for_text("Save file (" + (folders.player / "grolt52.sav").string() + ")?"))
+    ASSERT_TRUE(session.wait_for_text("Save file (~/grolt52.sav)?"))
         << session.screen();
     session.type("n");
     ASSERT_TRUE(session.wait_for_text("File name:")) << session.screen();
@@ -162,8 +162,59 @@ TEST(hosted_e2e, no_shell_no_suspend_no_wizard_and_typed_names_stay_in_the_folde
 
     // A plain name of the folder restores.
     session.start({"mine.sav"}, folders.hosted());
-    ASSERT_TRUE(session.wait_for_text("File name: mine.sav", 10000)) << session.screen();
+    ASSERT_TRUE(session.wait_for_text("File name: ~/mine.sav", 10000)) << session.screen();
     EXPECT_FALSE(std::filesystem::exists(folders.player / "mine.sav"));
+}
+
+// Others watch a hosted game's screen: from the save question to the lines
+// after the ending, no line shows the player's folder, however long; its
+// files are shown as of the home folder, the shared score folder's not at all.
+TEST(hosted_e2e, no_screen_shows_the_hosts_folders) {
+    terminal_session session(80, 24);
+    const std::filesystem::path player = session.folder() / "players" / std::string(150, 'p');
+    const std::filesystem::path shared = session.folder() / "shared";
+    std::filesystem::create_directories(player);
+    std::filesystem::create_directories(shared);
+    const std::map<std::string, std::string> env = {{"GROLT_HOSTED", player.string()},
+                                                    {"HOME", player.string()},
+                                                    {"GROLT_DUMP_DIR", (player / "records").string()},
+                                                    {"GROLT_SCORE_DIR", shared.string()}};
+    const std::string host_folder = session.folder().string();
+    auto expect_no_folder = [&](const std::string& screen) {
+        EXPECT_EQ(screen.find(host_folder), std::string::npos) << screen;
+        EXPECT_EQ(screen.find(std::string(30, 'p')), std::string::npos) << screen;
+    };
+    session.start({"-u", "Ede", "x"}, env);
+    ASSERT_TRUE(session.wait_for_text("Level: 1", 10000)) << session.screen();
+    session.type("o");
+    ASSERT_TRUE(session.wait_for_text("Save file: ~/grolt52.sav")) << session.screen();
+    expect_no_folder(session.screen());
+    session.type(std::string(9, '\r') + " S");
+    ASSERT_TRUE(session.wait_for_text("Save file (~/grolt52.sav)?")) << session.screen();
+    expect_no_folder(session.screen());
+    session.type("y");
+    std::optional<int> status = session.wait_for_exit();
+    ASSERT_TRUE(status.has_value()) << session.screen();
+    EXPECT_EQ(*status, 0);
+    ASSERT_TRUE(session.wait_for_text("Saved to ~/grolt52.sav. Continue with: grolt ")) << session.screen();
+    expect_no_folder(session.screen());
+    session.hang_up();
+
+    session.start({"grolt52.sav"}, env);
+    ASSERT_TRUE(session.wait_for_text("File name: ~/grolt52.sav", 10000)) << session.screen();
+    expect_no_folder(session.screen());
+    session.type("Qy");
+    ASSERT_TRUE(session.wait_for_text("[Press return to continue]")) << session.screen();
+    expect_no_folder(session.screen());
+    session.press("Enter");
+    status = session.wait_for_exit();
+    ASSERT_TRUE(status.has_value()) << session.screen();
+    EXPECT_EQ(*status, 0);
+    const std::string screen = session.screen();
+    EXPECT_NE(screen.find("The record of this game is in ~/records/"), std::string::npos) << screen;
+    expect_no_folder(screen);
+    ASSERT_TRUE(std::filesystem::is_directory(player / "records"));
+    EXPECT_FALSE(std::filesystem::is_empty(player / "records"));
 }
 
 // One game of a fixed dungeon in a fixed player's folder: its screens along

@@ -133,6 +133,44 @@ TEST_F(hosted_game_test, a_name_in_the_folder_is_saved_there) {
     }
 }
 
+// Watchers see a hosted game's screen: the save dialogue names files of
+// the player's folder as of the home folder, however long the host's path.
+TEST_F(hosted_game_test, the_save_dialogue_shows_the_players_folder_as_home) {
+    const std::filesystem::path long_folder = player.path() / std::string(150, 'p');
+    std::filesystem::create_directories(long_folder);
+    ASSERT_EQ(player.settle(long_folder.string()), nullptr);
+    settle_home_folder();
+    const std::string folder = hosted_folder();
+    ASSERT_EQ(std::string(save_file_path), folder + "/grolt52.sav");
+    const std::string long_name(60, 'n');
+    write_file(folder + "/mine.sav", THEIRS);
+    struct dialogue_case {
+        int cols;
+        const char* offered;  // the save file, its name in the folder
+        std::string keys;
+        std::string shown;    // the message line afterwards
+    };
+    for (const dialogue_case& c : {
+             dialogue_case{80, "grolt52.sav", "", "Save file (~/grolt52.sav)?"},
+             dialogue_case{70, "grolt52.sav", "", "Save file (~/grolt52.sav)?"},
+             // A long name is still shown by its end within the line.
+             dialogue_case{70, long_name.c_str(), "", "Save file (..." + long_name.substr(60 - 52) + ")?"},
+             dialogue_case{80, "grolt52.sav", "n", "File name:"},
+             // The name typed, over a file there.
+             dialogue_case{80, "grolt52.sav", "nmine.sav\ny", "File name: ~/mine.sav"},
+         }) {
+        SCOPED_TRACE(c.keys + " at " + std::to_string(c.cols));
+        terminal.close();
+        terminal.open(22, c.cols);
+        std::snprintf(save_file_path, sizeof save_file_path, "%s/%s", folder.c_str(), c.offered);
+        save_with_keys(c.keys);
+        EXPECT_EQ(message_line(), c.shown);
+        EXPECT_LE(message_line().size(), static_cast<std::size_t>(c.cols - 2));
+        EXPECT_EQ(terminal.screen().find(player.path().string()), std::string::npos);
+        reset_message_line();
+    }
+}
+
 TEST_F(hosted_game_test, the_options_screen_refuses_a_save_file_out_of_the_folder_and_asks_again) {
     const std::string before = save_file_path;
     // Six switches and two texts kept; then the file.
@@ -140,7 +178,8 @@ TEST_F(hosted_game_test, the_options_screen_refuses_a_save_file_out_of_the_folde
     EXPECT_EQ(run_with_keys(to_file + "/etc/grolt.sav\n", [] { options_screen(); }), std::nullopt);
     EXPECT_EQ(std::string(save_file_path), before);
     EXPECT_EQ(trimmed(terminal.overlay_row(OPTION_COUNT + 1)), OUTSIDE_REFUSAL);
-    EXPECT_EQ(trimmed(terminal.overlay_row(OPT_FILE)), "Save file: " + before);
+    // The player's folder is shown as the home folder.
+    EXPECT_EQ(trimmed(terminal.overlay_row(OPT_FILE)), "Save file: ~/grolt52.sav");
 
     // Escape after a typed name does not get past the check either.
     EXPECT_EQ(run_with_keys(to_file + "../up.sav\x1b", [] { options_screen(); }), std::nullopt);
@@ -151,7 +190,7 @@ TEST_F(hosted_game_test, the_options_screen_refuses_a_save_file_out_of_the_folde
     EXPECT_EQ(run_with_keys(to_file + "/etc/grolt.sav\nmine.sav\n ", [] { options_screen(); }), std::nullopt);
     EXPECT_EQ(std::string(save_file_path), "mine.sav");
     EXPECT_EQ(trimmed(terminal.overlay_row(OPTION_COUNT + 1)), "");
-    EXPECT_EQ(trimmed(terminal.overlay_row(OPT_FILE)), "Save file: mine.sav");
+    EXPECT_EQ(trimmed(terminal.overlay_row(OPT_FILE)), "Save file: ~/mine.sav");
 }
 
 TEST_F(hosted_game_test, the_shell_command_says_there_is_none_and_takes_no_time) {
@@ -229,7 +268,9 @@ protected:
         played.state = state_image();
         standard_output_capture notice;
         played.status = play("Sy");
-        EXPECT_NE(notice.text().find("Saved to " + home + "again.sav."), std::string::npos);
+        // A hosted game shows the player's folder as the home folder.
+        EXPECT_NE(notice.text().find("Saved to " + (hosted ? std::string("~/") : home) + "again.sav."),
+                  std::string::npos);
         played.save = read_file(player.file("again.sav"));
         return played;
     }

@@ -105,7 +105,11 @@ protected:
         reader.add_bytes(text.data(), text.size());
         recording_header header;
         EXPECT_EQ(reader.read_header(header), read_result::done) << reader.reason();
+        // As the program's playback does: the player's folder and save file
+        // are the recorded ones.
+        set_home_folder(header.home_folder.c_str());
         begin_playback(reader, header, playback_hooks{}, stop_after_keys);
+        take_recorded_options();
         outcome played;
         try {
             try {
@@ -257,6 +261,26 @@ TEST_F(playback_test, a_hosted_game_plays_back_hosted_with_the_verdicts_it_had) 
     EXPECT_EQ(refusals.size(), 2u) << text;
     expect_same(live, replay(text));
     EXPECT_FALSE(hosted_mode()) << "the playback's hosted mode ends with it";
+}
+
+// A hosted game's screens hide the host's folders, and so does its playback,
+// which knows the player's folder only from the recording.
+TEST_F(playback_test, a_hosted_games_playback_shows_its_paths_as_the_game_did) {
+    const std::string home_before = home_folder_path();
+    outcome live;
+    std::string folder_seen;
+    {
+        hosted_folder_scope player;
+        player.settle();
+        settle_home_folder();
+        folder_seen = player.path().string();
+        live = record("S");
+    }
+    EXPECT_NE(live.screen.find("Save file (~/grolt52.sav)?"), std::string::npos) << live.screen;
+    EXPECT_EQ(live.screen.find(folder_seen), std::string::npos) << live.screen;
+    const outcome played = replay(file_text(recording));
+    expect_same(live, played);
+    set_home_folder(home_before.c_str());
 }
 
 TEST_F(playback_test, a_playback_stops_at_the_key_asked_for) {

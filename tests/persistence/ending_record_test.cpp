@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/entity_list.h"
+#include "core/file_paths.h"
 #include "core/game_state.h"
 #include "display/message_line.h"
 #include "display/screen.h"
@@ -23,6 +24,7 @@
 #include "persistence/score_list.h"
 #include "persistence/working_folder.h"
 #include "support/game_fixture.h"
+#include "support/hosted_folder.h"
 
 namespace {
 
@@ -262,6 +264,58 @@ TEST_F(ending_record_test, the_folder_follows_the_environment) {
         EXPECT_EQ(record_folder(), c.folder) << (c.dump ? c.dump : "(none)") << " " << (c.state ? c.state : "(none)");
     }
     unsetenv("XDG_STATE_HOME");
+}
+
+// Watchers see a hosted game's screen: the lines after its ending name the
+// record by the player's home folder, or by its name alone elsewhere.
+TEST_F(ending_record_test, a_hosted_game_tells_of_its_record_without_the_hosts_folders) {
+    hosted_folder_scope player;
+    const std::filesystem::path long_folder = player.path() / std::string(150, 'p');
+    std::filesystem::create_directories(long_folder);
+    ASSERT_EQ(player.settle(long_folder.string()), nullptr);
+    const std::string folder = hosted_folder();
+    set_home_folder((folder + "/").c_str());
+    std::filesystem::create_directories(folder + "/taken");
+    std::ofstream(folder + "/plain-file") << "x";
+    const std::string elsewhere = player.path().string() + "-elsewhere";
+    struct record_case {
+        const char* what;
+        std::string dump_dir;
+        std::string shown_folder;  // before the record's name; empty: the name alone
+        std::string complaint;     // empty when the record is written
+    };
+    for (const record_case& c : {
+             record_case{"a relative folder", "records", "~/records/", ""},
+             record_case{"a folder in the player's", folder + "/taken", "~/taken/", ""},
+             record_case{"a folder of the host's", elsewhere, "", ""},
+             record_case{"a folder that cannot be made", folder + "/plain-file/records", "", 
+                         "The record of this game could not be written in ~/plain-file/records: Not a directory.\n"},
+             record_case{"a folder of the host's that cannot be made", elsewhere + "/plain-file/records", "",
+                         "The record of this game could not be written in records: Not a directory.\n"},
+         }) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        if (c.what == std::string("a folder of the host's that cannot be made"))
+            std::ofstream(elsewhere + "/plain-file") << "x";
+        setenv("GROLT_DUMP_DIR", c.dump_dir.c_str(), 1);
+        start_playing();
+        die_by_an_orc();
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(printed.find(player.path().string()), std::string::npos) << printed;
+        EXPECT_EQ(complained.find(player.path().string()), std::string::npos) << complained;
+        EXPECT_EQ(complained, c.complaint);
+        if (!c.complaint.empty()) continue;
+        const std::string told = "\nThe record of this game is in " + c.shown_folder;
+        const std::size_t at = printed.rfind(told);
+        ASSERT_NE(at, std::string::npos) << printed;
+        const std::string name = printed.substr(at + told.size());
+        EXPECT_NE(name.find("-Ede.txt\n"), std::string::npos) << printed;
+        EXPECT_EQ(name.find('/'), std::string::npos) << printed;
+    }
+    set_home_folder("");
+    std::error_code ignored;
+    std::filesystem::remove_all(elsewhere, ignored);
 }
 
 }  // namespace
