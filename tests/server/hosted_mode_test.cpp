@@ -111,7 +111,7 @@ TEST_F(hosted_mode, the_options_screen_refuses_a_save_file_outside_the_folder) {
     page_->send_keys(std::string(outside) + "\r");
     ASSERT_TRUE(page_->wait_for_screen(outside_refusal)) << outside << "\n" << screen_of(*page_);
     // Asked again, with the file it had.
-    EXPECT_TRUE(page_->screen_shows("Save file: " + folder().string() + "/grolt52.sav")) << screen_of(*page_);
+    EXPECT_TRUE(page_->screen_shows("Save file: ~/grolt52.sav")) << screen_of(*page_);
     page_->send_keys("\x1b");
     ASSERT_TRUE(page_->wait_for_screen("--Press space to continue--")) << screen_of(*page_);
     page_->send_keys(" ");
