@@ -58,8 +58,9 @@ constexpr HangUpCase hang_up_cases[] = {
     {"exit 0", "ended"},                    // hung up at its ending: the result entered
 };
 
+// "fresh" once the trap is set, so that a hang-up after it finds the trap.
 std::string fake_game(const char* on_hang_up) {
-  return std::string("echo fresh\ntrap '") + on_hang_up + "' HUP\nwhile :; do sleep 1 & wait $!; done";
+  return std::string("trap '") + on_hang_up + "' HUP\necho fresh\nwhile :; do sleep 1 & wait $!; done";
 }
 
 TEST_F(drill, a_game_hung_up_when_idle_is_reported_by_what_it_left) {
@@ -100,7 +101,7 @@ TEST_F(drill, a_page_that_comes_back_while_its_game_finds_no_room_to_save_is_tol
   settings.idle_seconds = 1;
   settings.grolt_program = write_script(
       folder.path(),
-      "echo fresh\ntrap 'touch hung-up; while [ ! -e go-on ]; do sleep 0.05; done; exit 1' HUP\n"
+      "trap 'touch hung-up; while [ ! -e go-on ]; do sleep 0.05; done; exit 1' HUP\necho fresh\n"
       "while :; do sleep 1 & wait $!; done");
   std::filesystem::path home = player_folder(settings, "Ede");
   auto page = attach("Ede");
