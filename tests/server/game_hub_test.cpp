@@ -128,7 +128,9 @@ TEST_F(GameHubTest, AGameWithNoPageIsHungUpWhenIdleAndRestoredByTheNextAttach) {
   auto again = attach("Ede");
   ASSERT_TRUE(run_until(io, [&] { return playing(*again); })) << again->received;
   EXPECT_TRUE(saw("Ede restored"));
-  EXPECT_EQ(again->page.row_text(23), status_line);
+  // The restored game draws its status line after it starts playing.
+  EXPECT_TRUE(run_until(io, [&] { return again->page.row_text(23) == status_line; }))
+      << again->page.row_text(23) << " is not " << status_line;
   EXPECT_FALSE(std::filesystem::exists(save_file(settings, "Ede")));
 }
 
