@@ -241,8 +241,12 @@ test('a visitor finds a game in the lobby, watches each key of it within a secon
     await terminalShows(player, 'eally quit?');
     await player.keyboard.type('y');
     for (let answered = 0; answered < 10; ++answered) {
-      const rows = await terminalRows(player);
-      const text = rows.join('\n');
+      // The screen is looked at and then waited on from one and the same
+      // reading: a change between two readings would never be waited out.
+      const seen = await player.evaluate(function () {
+        return document.querySelector('#terminal .xterm-rows').textContent;
+      });
+      const text = seen.replace(/\u00a0/g, ' ');
       if (text.includes('[Press return to continue]')) {
         await player.keyboard.press('Enter');
         break;
@@ -253,8 +257,7 @@ test('a visitor finds a game in the lobby, watches each key of it within a secon
       await player.waitForFunction(function (old) {
         const now = document.querySelector('#terminal .xterm-rows');
         return now !== null && now.textContent !== old;
-      }, await player.evaluate(function () { return document.querySelector('#terminal .xterm-rows').textContent; }),
-      { timeout: EVENT_TIMEOUT_MS, polling: 'raf' });
+      }, seen, { timeout: EVENT_TIMEOUT_MS, polling: 'raf' });
     }
     await textOf(watcher, '#connection', 'the game has ended');
     const archiveLink = await watcher.getAttribute('#connection a', 'href');
