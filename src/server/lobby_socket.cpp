@@ -7,6 +7,7 @@
 
 #include "access_log.h"
 #include "http_text.h"
+#include "socket_time.h"
 
 namespace grolt_server {
 namespace asio = boost::asio;
@@ -66,13 +67,7 @@ LobbySocket::LobbySocket(beast::tcp_stream stream, ConnectionTicket ticket, Lobb
 
 asio::awaitable<void> LobbySocket::run(Request request) {
   auto self = shared_from_this();
-  beast::get_lowest_layer(socket_).expires_never();
-  websocket::stream_base::timeout timeout{};
-  timeout.handshake_timeout = limits_.handshake;
-  timeout.idle_timeout = limits_.idle;
-  timeout.keep_alive_pings = true;
-  socket_.set_option(timeout);
-  socket_.read_message_max(max_lobby_message_bytes);
+  keep_socket_time(socket_, limits_.handshake, limits_.idle, max_lobby_message_bytes);
   socket_.set_option(websocket::stream_base::decorator(
       [](websocket::response_type& response) { response.set("X-Content-Type-Options", "nosniff"); }));
   beast::error_code error;

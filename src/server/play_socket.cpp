@@ -8,6 +8,7 @@
 
 #include "access_log.h"
 #include "play_protocol.h"
+#include "socket_time.h"
 
 namespace grolt_server {
 namespace asio = boost::asio;
@@ -25,14 +26,7 @@ PlaySocket::PlaySocket(beast::tcp_stream stream, ConnectionTicket ticket, GameHu
 
 asio::awaitable<void> PlaySocket::run(Request request) {
   auto self = shared_from_this();
-  // The socket keeps its own time from here: pings while the page is quiet.
-  beast::get_lowest_layer(socket_).expires_never();
-  websocket::stream_base::timeout timeout{};
-  timeout.handshake_timeout = limits_.handshake;
-  timeout.idle_timeout = limits_.idle;
-  timeout.keep_alive_pings = true;
-  socket_.set_option(timeout);
-  socket_.read_message_max(max_page_message_bytes);
+  keep_socket_time(socket_, limits_.handshake, limits_.idle, max_page_message_bytes);
   socket_.set_option(websocket::stream_base::decorator(add_security_headers));
   beast::error_code error;
   co_await socket_.async_accept(request, asio::redirect_error(asio::use_awaitable, error));

@@ -7,6 +7,7 @@
 #include "access_log.h"
 #include "play_protocol.h"
 #include "player_names.h"
+#include "socket_time.h"
 
 namespace grolt_server {
 namespace asio = boost::asio;
@@ -51,13 +52,7 @@ WatchSocket::WatchSocket(beast::tcp_stream stream, ConnectionTicket ticket, Game
 
 asio::awaitable<void> WatchSocket::run(Request request) {
   auto self = shared_from_this();
-  beast::get_lowest_layer(socket_).expires_never();
-  websocket::stream_base::timeout timeout{};
-  timeout.handshake_timeout = limits_.handshake;
-  timeout.idle_timeout = limits_.idle;
-  timeout.keep_alive_pings = true;
-  socket_.set_option(timeout);
-  socket_.read_message_max(max_watcher_message_bytes);
+  keep_socket_time(socket_, limits_.handshake, limits_.idle, max_watcher_message_bytes);
   socket_.set_option(websocket::stream_base::decorator(
       [](websocket::response_type& response) { response.set("X-Content-Type-Options", "nosniff"); }));
   beast::error_code error;

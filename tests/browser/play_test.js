@@ -9,11 +9,10 @@
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { spawn } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { once } = require('node:events');
+const { argument, loadPlaywright, startHost, stopHost, startBrowser } = require('./support');
 
 // Every wait is for an event; this only bounds how long one may take in a
 // slow (sanitized) build before the test gives up.
@@ -29,92 +28,6 @@ const PROMPTS = [
   { text: '[Press return to continue]', key: '\r' },
 ];
 const STATUS_LINE = /Level: *\d+ +Gold: *\d+ +Hp: *\d+\(\d+\) +Str: *\d+\(\d+\) +Ac: *-?\d+ +Exp: *\d+\/\d+/;
-
-// A path given on the command line, made absolute: the host starts each
-// game in the player's folder.
-function argument(name) {
-  const at = process.argv.indexOf(name);
-  if (at < 0 || at + 1 >= process.argv.length) {
-    throw new Error('missing ' + name + ' (see the top of ' + path.basename(__filename) + ')');
-  }
-  return path.resolve(process.argv[at + 1]);
-}
-
-function findChromium() {
-  if (process.env.GROLT_CHROMIUM) {
-    return process.env.GROLT_CHROMIUM;
-  }
-  for (const folder of (process.env.PATH || '').split(path.delimiter)) {
-    const candidate = path.join(folder, 'chromium');
-    try {
-      fs.accessSync(candidate, fs.constants.X_OK);
-      return candidate;
-    } catch {
-      // not in this folder
-    }
-  }
-  throw new Error('chromium is not on the PATH (scripts/setup installs it; GROLT_CHROMIUM may name another)');
-}
-
-function loadPlaywright(webFolder) {
-  const where = path.resolve(webFolder, 'node_modules', 'playwright-core');
-  if (!fs.existsSync(where)) {
-    throw new Error(where + ' is missing: run scripts/setup (it runs npm ci in web/)');
-  }
-  return require(where);
-}
-
-// The host on a port of the kernel's choosing; resolves with its address
-// once it says where it listens.
-async function startHost(folder) {
-  const data = path.join(folder, 'data');
-  const host = spawn(argument('--server'), [
-    '--listen', '127.0.0.1:0', '--data', data,
-    '--grolt', argument('--grolt'), '--web', argument('--web'),
-  ], { stdio: ['ignore', 'pipe', 'pipe'] });
-  let said = '';
-  const address = await new Promise(function (resolve, reject) {
-    const listen = function (chunk) {
-      said += chunk;
-      const found = said.match(/^grolt-server: listening on (http:\/\/127\.0\.0\.1:\d+)\/$/m);
-      if (found) {
-        resolve(found[1]);
-      }
-    };
-    host.stdout.setEncoding('utf8').on('data', listen);
-    host.stderr.setEncoding('utf8').on('data', listen);
-    host.once('exit', function (code, signal) {
-      reject(new Error('the host stopped before it listened (' + (signal || code) + '):\n' + said));
-    });
-  });
-  return { host, address, data, output: function () { return said; } };
-}
-
-async function stopHost(started) {
-  if (started.host.exitCode !== null || started.host.signalCode !== null) {
-    return [started.host.exitCode, started.host.signalCode];
-  }
-  const exited = once(started.host, 'exit');
-  started.host.kill('SIGTERM');
-  return exited;
-}
-
-async function startBrowser(playwright, folder) {
-  const profile = fs.mkdtempSync(path.join(folder, 'profile-'));
-  const asRoot = process.getuid?.() === 0;
-  const flags = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
-                 '--disable-background-networking', '--disable-component-update', '--disable-sync'];
-  if (asRoot) {
-    flags.push('--no-sandbox');
-  }
-  return playwright.chromium.launchPersistentContext(profile, {
-    executablePath: findChromium(),
-    headless: true,
-    chromiumSandbox: !asRoot,
-    args: flags,
-    viewport: { width: 1280, height: 800 },
-  });
-}
 
 // What the page shows: the terminal's rows without trailing blanks, the
 // connection's state, and both as one string to notice a change by.
@@ -255,7 +168,7 @@ test('a player signs up, plays in the browser, reloads to the same screen and qu
   let browser = null;
   let stopped = null;
   try {
-    browser = await startBrowser(playwright, folder);
+    browser = await startBrowser(playwright, folder, { width: 1280, height: 800 });
     const page = browser.pages()[0] || await browser.newPage();
     const faults = [];
     page.on('pageerror', function (error) { faults.push('page error: ' + error.message); });

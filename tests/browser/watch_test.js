@@ -12,92 +12,15 @@
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { spawn } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { once } = require('node:events');
+const { argument, loadPlaywright, startHost, stopHost, launchBrowser } = require('./support');
 
 const EVENT_TIMEOUT_MS = 60000;
 const PASSWORD = 'correct horse battery';
 const PLAYER = 'Watched_One';
 const STATUS_LINE = /Level: *(\d+) +Gold: *(\d+) +Hp: *(\d+)\( *(\d+)\)/;
-
-function argument(name) {
-  const at = process.argv.indexOf(name);
-  if (at < 0 || at + 1 >= process.argv.length) {
-    throw new Error('missing ' + name + ' (see the top of ' + path.basename(__filename) + ')');
-  }
-  return path.resolve(process.argv[at + 1]);
-}
-
-function findChromium() {
-  if (process.env.GROLT_CHROMIUM) {
-    return process.env.GROLT_CHROMIUM;
-  }
-  for (const folder of (process.env.PATH || '').split(path.delimiter)) {
-    const candidate = path.join(folder, 'chromium');
-    try {
-      fs.accessSync(candidate, fs.constants.X_OK);
-      return candidate;
-    } catch {
-      // not in this folder
-    }
-  }
-  throw new Error('chromium is not on the PATH (scripts/setup installs it; GROLT_CHROMIUM may name another)');
-}
-
-function loadPlaywright(webFolder) {
-  const where = path.resolve(webFolder, 'node_modules', 'playwright-core');
-  if (!fs.existsSync(where)) {
-    throw new Error(where + ' is missing: run scripts/setup (it runs npm ci in web/)');
-  }
-  return require(where);
-}
-
-async function startHost(folder) {
-  const host = spawn(argument('--server'), [
-    '--listen', '127.0.0.1:0', '--data', path.join(folder, 'data'),
-    '--grolt', argument('--grolt'), '--web', argument('--web'),
-  ], { stdio: ['ignore', 'pipe', 'pipe'] });
-  let said = '';
-  const address = await new Promise(function (resolve, reject) {
-    const listen = function (chunk) {
-      said += chunk;
-      const found = said.match(/^grolt-server: listening on (http:\/\/127\.0\.0\.1:\d+)\/$/m);
-      if (found) {
-        resolve(found[1]);
-      }
-    };
-    host.stdout.setEncoding('utf8').on('data', listen);
-    host.stderr.setEncoding('utf8').on('data', listen);
-    host.once('exit', function (code, signal) {
-      reject(new Error('the host stopped before it listened (' + (signal || code) + '):\n' + said));
-    });
-  });
-  return { host, address, output: function () { return said; } };
-}
-
-async function stopHost(started) {
-  if (started.host.exitCode !== null || started.host.signalCode !== null) {
-    return;
-  }
-  const exited = once(started.host, 'exit');
-  started.host.kill('SIGTERM');
-  await exited;
-}
-
-function launchBrowser(playwright) {
-  const asRoot = process.getuid?.() === 0;
-  const flags = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
-                 '--disable-background-networking', '--disable-component-update', '--disable-sync'];
-  if (asRoot) {
-    flags.push('--no-sandbox');
-  }
-  return playwright.chromium.launch({
-    executablePath: findChromium(), headless: true, chromiumSandbox: !asRoot, args: flags,
-  });
-}
 
 // Every fault a page reports (a script error, a refused script under the
 // pages' policy) fails the test.

@@ -3,6 +3,8 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core/buffers_to_string.hpp>
 
+#include "socket_client.h"
+
 namespace grolt_server::testing {
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -10,25 +12,8 @@ namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 
 PlayClient::PlayClient(unsigned short port, const std::string& cookie, const std::string& origin) : socket_(io_) {
-  beast::error_code error;
-  beast::get_lowest_layer(socket_).expires_after(std::chrono::seconds(30));
-  beast::get_lowest_layer(socket_).connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port), error);
-  if (error) return;
-  beast::get_lowest_layer(socket_).expires_never();
-  socket_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::client));
-  socket_.set_option(websocket::stream_base::decorator([cookie, origin](websocket::request_type& request) {
-    if (!cookie.empty()) request.set(beast::http::field::cookie, cookie);
-    if (!origin.empty()) request.set(beast::http::field::origin, origin);
-  }));
-  websocket::response_type response;
-  bool done = false;
-  socket_.async_handshake(response, "127.0.0.1:" + std::to_string(port), "/play/socket",
-                          [&](beast::error_code) { done = true; });
-  // The handshake's handler must have run before its variables go; its
-  // timer may stay behind a refusal, so this does not wait for the io to end.
-  while (!done && io_.run_one() > 0) {
-  }
-  upgrade_status_ = static_cast<int>(response.result_int());
+  upgrade_status_ = connect_and_upgrade(io_, socket_, port, "/play/socket",
+                                        {{beast::http::field::cookie, cookie}, {beast::http::field::origin, origin}});
   if (upgrade_status_ == 101) read_next();
 }
 
@@ -83,13 +68,7 @@ void PlayClient::close() {
 }
 
 bool PlayClient::wait_until(const std::function<bool()>& happened, std::chrono::steady_clock::duration deadline) {
-  auto give_up = std::chrono::steady_clock::now() + deadline;
-  while (!happened()) {
-    if (std::chrono::steady_clock::now() >= give_up) return false;
-    io_.restart();
-    io_.run_one_for(std::chrono::milliseconds(50));
-  }
-  return true;
+  return run_until(io_, happened, deadline);
 }
 
 std::vector<std::string> PlayClient::rows() const {
@@ -99,10 +78,6 @@ std::vector<std::string> PlayClient::rows() const {
   return all;
 }
 
-bool PlayClient::got_message(std::string_view text) const {
-  for (const std::string& message : messages_)
-    if (message == text || message.rfind(std::string(text) + " ", 0) == 0) return true;
-  return false;
-}
+bool PlayClient::got_message(std::string_view text) const { return has_message(messages_, text); }
 
 }  // namespace grolt_server::testing

@@ -4,6 +4,8 @@
 #include <boost/beast/core/buffers_to_string.hpp>
 #include <cstdio>
 
+#include "socket_client.h"
+
 namespace grolt_server::testing {
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -18,21 +20,7 @@ WatchClient::WatchClient(unsigned short port, const std::string& path, const std
   raw.open(tcp::v4(), error);
   // Set before the connection, so that the window the host sees is small.
   if (!error && receive_buffer_bytes > 0) raw.set_option(asio::socket_base::receive_buffer_size(receive_buffer_bytes));
-  beast::get_lowest_layer(socket_).expires_after(std::chrono::seconds(30));
-  beast::get_lowest_layer(socket_).connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port), error);
-  if (error) return;
-  beast::get_lowest_layer(socket_).expires_never();
-  socket_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::client));
-  socket_.set_option(websocket::stream_base::decorator([origin](websocket::request_type& request) {
-    if (!origin.empty()) request.set(beast::http::field::origin, origin);
-  }));
-  websocket::response_type response;
-  bool done = false;
-  socket_.async_handshake(response, "127.0.0.1:" + std::to_string(port), path,
-                          [&](beast::error_code) { done = true; });
-  while (!done && io_.run_one() > 0) {
-  }
-  upgrade_status_ = static_cast<int>(response.result_int());
+  upgrade_status_ = connect_and_upgrade(io_, socket_, port, path, {{beast::http::field::origin, origin}});
   if (upgrade_status_ == 101) read_next();
 }
 
@@ -76,19 +64,9 @@ void WatchClient::send_text(std::string_view text) {
 }
 
 bool WatchClient::wait_until(const std::function<bool()>& happened, std::chrono::steady_clock::duration deadline) {
-  auto give_up = std::chrono::steady_clock::now() + deadline;
-  while (!happened()) {
-    if (std::chrono::steady_clock::now() >= give_up) return false;
-    io_.restart();
-    io_.run_one_for(std::chrono::milliseconds(50));
-  }
-  return true;
+  return run_until(io_, happened, deadline);
 }
 
-bool WatchClient::got_message(std::string_view text) const {
-  for (const std::string& message : messages_)
-    if (message == text || message.rfind(std::string(text) + " ", 0) == 0) return true;
-  return false;
-}
+bool WatchClient::got_message(std::string_view text) const { return has_message(messages_, text); }
 
 }  // namespace grolt_server::testing
