@@ -1,13 +1,12 @@
 #include "archive_site.h"
 
-#include <boost/asio/async_result.hpp>
-#include <boost/asio/post.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <charconv>
 
 #include "access_log.h"
 #include "archive_pages.h"
 #include "http_text.h"
+#include "pool_work.h"
 #include "static_files.h"
 
 namespace grolt_server {
@@ -93,32 +92,14 @@ struct CastAnswer {
   std::string reason;
 };
 
-// The blocking work goes to a worker; the answer comes back on the thread
-// of the connection that asked.
-template <class Work>
-auto on_workers(asio::thread_pool& pool, Work work) {
-  using Result = std::invoke_result_t<Work>;
-  return asio::async_initiate<const asio::use_awaitable_t<>&, void(Result)>(
-      [&pool](auto handler, Work work) {
-        asio::post(pool, [handler = std::move(handler), work = std::move(work)]() mutable {
-          Result result = work();
-          auto back = asio::get_associated_executor(handler);
-          asio::post(back, [handler = std::move(handler), result = std::move(result)]() mutable {
-            std::move(handler)(std::move(result));
-          });
-        });
-      },
-      asio::use_awaitable, std::move(work));
-}
-
 // The work is made here, outside the coroutines: GCC 12 frees a lambda's
 // captured strings wrongly when the lambda is made inside a co_await.
 auto listing_on_workers(asio::thread_pool& pool, ScoreBoard& scores) {
-  return on_workers(pool, [&scores] { return scores.listing(); });
+  return on_pool(pool, [&scores] { return scores.listing(); });
 }
 
 auto cast_on_workers(asio::thread_pool& pool, CastMaker& casts, const ArchivedGame& game) {
-  return on_workers(pool, [&casts, player = game.player, id = game.id, recording = game.recording] {
+  return on_pool(pool, [&casts, player = game.player, id = game.id, recording = game.recording] {
     CastResult made = casts.cast_of(player, id, recording);
     CastAnswer answer{made.file ? read_cast_file(*made.file) : std::nullopt, made.reason};
     if (made.file && !answer.body) answer.reason = "the cast cannot be read";

@@ -1,8 +1,6 @@
 #include "web_app.h"
 
-#include <boost/asio/async_result.hpp>
 #include <boost/asio/ip/address.hpp>
-#include <boost/asio/post.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <chrono>
 #include <map>
@@ -11,6 +9,7 @@
 #include "html_pages.h"
 #include "lobby.h"
 #include "http_text.h"
+#include "pool_work.h"
 #include "password_hashing.h"
 #include "player_names.h"
 #include "static_files.h"
@@ -29,24 +28,6 @@ constexpr std::chrono::seconds one_minute{60};
 constexpr std::chrono::seconds one_hour{3600};
 
 using Form = std::map<std::string, std::string>;
-
-// Argon2id takes a good fraction of a second and much memory: it runs on
-// the hashing threads, never on the one that serves every connection.
-template <class Work>
-auto on_pool(asio::thread_pool& pool, Work work) {
-  using Result = std::invoke_result_t<Work>;
-  return asio::async_initiate<const asio::use_awaitable_t<>&, void(Result)>(
-      [&pool](auto handler, Work work) {
-        asio::post(pool, [handler = std::move(handler), work = std::move(work)]() mutable {
-          Result result = work();
-          auto back = asio::get_associated_executor(handler);
-          asio::post(back, [handler = std::move(handler), result = std::move(result)]() mutable {
-            std::move(handler)(std::move(result));
-          });
-        });
-      },
-      asio::use_awaitable, std::move(work));
-}
 
 // The work is made here, outside the coroutines: GCC 12 frees a lambda's
 // captured strings wrongly when the lambda is made inside a co_await.
