@@ -24,7 +24,8 @@ class Viewer {
   // Terminal bytes; the first after attach is a full repaint.
   virtual void output(std::string_view bytes) = 0;
   // "playing", "ended", "taken", "full", "error"; to watchers also "saved"
-  // (the game was saved, not ended) and "none" (no game in progress).
+  // (the game was saved, not ended) and "none" (no game in progress). The
+  // play socket tells its page "signedout" itself.
   virtual void state(std::string_view word, std::string_view text) = 0;
   // How many watch the game; told on attach and whenever it changes.
   virtual void watchers(std::size_t /*count*/) {}

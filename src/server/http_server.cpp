@@ -226,6 +226,10 @@ asio::awaitable<void> HttpServer::open_play_socket(beast::tcp_stream& stream, Re
   limits.idle = std::chrono::seconds(options_.socket_idle_seconds);
   auto socket =
       std::make_shared<PlaySocket>(std::move(stream), std::move(ticket), hub_, account->name, client.address, limits);
+  SignedInSockets::Place place =
+      app_.play_sockets().add(account->id, app_.session_of(request), [weak = std::weak_ptr<PlaySocket>(socket)] {
+        if (std::shared_ptr<PlaySocket> ended = weak.lock()) ended->sign_out();
+      });
   co_await socket->run(std::move(request));
 }
 

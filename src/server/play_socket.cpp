@@ -91,7 +91,7 @@ void PlaySocket::state(std::string_view word, std::string_view text) {
   // Every other state ends this page's part: the hub no longer sends to it.
   if (word == "taken") attached_ = false;
   close_with(
-      word == "ended" || word == "taken" ? websocket::close_code::normal : websocket::close_code::try_again_later,
+      word == "ended" || word == "taken" || word == "signedout" ? websocket::close_code::normal : websocket::close_code::try_again_later,
       std::string(word));
 }
 

@@ -35,6 +35,9 @@ class PlaySocket : public Viewer, public std::enable_shared_from_this<PlaySocket
   void output(std::string_view bytes) override;
   void state(std::string_view word, std::string_view text) override;
   void watchers(std::size_t count) override;
+  // The sign-in this page plays under has ended: the page is told and
+  // closed, and the game waits for another page as when one is closed.
+  void sign_out() { state("signedout", ""); }
 
  private:
   enum class FrameKind { text, binary, close };

@@ -116,6 +116,8 @@ std::optional<Account> WebApp::signed_in(const Request& request) {
   return sessions_.find(token);
 }
 
+std::string WebApp::session_of(const Request& request) const { return token_hash(token_of(request)); }
+
 bool WebApp::reached_by_own_name(const Request& request) const {
   if (!options_.origin.empty() || !is_loopback_name(options_.listen_host)) return true;
   std::string host = lower_ascii(request[http::field::host]);
@@ -280,6 +282,7 @@ asio::awaitable<Response> WebApp::change_password(const Request& request, const 
     co_return refusal(request.version(), http::status::service_unavailable, "The host is busy; please try again.");
   accounts_.set_password_hash(account->id, *hash);
   sessions_.close_others(account->id, token_of(request));
+  play_sockets_.end_other_sessions(account->id, session_of(request));
   co_return page_response(
       request, http::status::ok,
       message_page("Password changed", "Your password is changed; your other sign-ins have ended."));
@@ -287,7 +290,10 @@ asio::awaitable<Response> WebApp::change_password(const Request& request, const 
 
 Response WebApp::sign_out(const Request& request) {
   std::string_view token = token_of(request);
-  if (!token.empty()) sessions_.close(token);
+  if (!token.empty()) {
+    sessions_.close(token);
+    play_sockets_.end_session(token_hash(token));
+  }
   return redirect(request, "/", session_cookie("", true));
 }
 

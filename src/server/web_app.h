@@ -16,6 +16,7 @@
 #include "data_folder.h"
 #include "server_options.h"
 #include "sessions.h"
+#include "signed_in_sockets.h"
 
 namespace grolt_server {
 
@@ -46,6 +47,10 @@ class WebApp {
   std::optional<Account> signed_in(const Request& request);
   // The request's Origin is the host's own (no cross-site form or socket).
   bool same_origin(const Request& request) const;
+  // The stored form of the request's session token ("" without one).
+  std::string session_of(const Request& request) const;
+  // Play sockets end with the sign-in they were opened under.
+  SignedInSockets& play_sockets() { return play_sockets_; }
 
  private:
   boost::asio::awaitable<Response> sign_up(const Request& request, const Client& client);
@@ -69,6 +74,7 @@ class WebApp {
   boost::asio::thread_pool& hashing_;
   Lobby* lobby_ = nullptr;
   ArchiveSite* archive_site_ = nullptr;
+  SignedInSockets play_sockets_;
 };
 
 // A plain answer with the page's headers; every answer passes

@@ -1,6 +1,7 @@
 // The play page in a real browser against the real host: Debian's chromium,
 // headless, driven by playwright-core. A player signs up, plays, reloads the
-// page and finds the same screen, then quits and reads the score list.
+// page and finds the same screen, signs out in another tab and back in, then
+// quits and reads the score list.
 //
 //   node play_test.js --server GROLT_SERVER --grolt GROLT --web WEB_FOLDER
 //
@@ -199,6 +200,23 @@ test('a player signs up, plays in the browser, reloads to the same screen and qu
     await page.reload();
     await connectionSays(page, 'connected');
     await waitForPage(page, 'the screen from before the reload:\n' + played.join('\n') + '\n', function (shown) {
+      return shown.rows.join('\n') === played.join('\n');
+    });
+
+    // Signing out in another tab ends this tab's part too; signing in
+    // again finds the game as it was.
+    const other = await browser.newPage();
+    await other.goto(started.address + '/password');
+    await Promise.all([other.waitForNavigation(), other.click('form[action="/signout"] button[type="submit"]')]);
+    await other.close();
+    await connectionSays(page, 'signed out');
+    assert.equal(await page.locator('#connection a').getAttribute('href'), '/signin');
+    await page.click('#connection a');
+    await page.fill('input[name="name"]', PLAYER);
+    await page.fill('input[name="password"]', PASSWORD);
+    await Promise.all([page.waitForNavigation(), page.click('form[action="/signin"] button[type="submit"]')]);
+    await connectionSays(page, 'connected');
+    await waitForPage(page, 'the screen from before signing out:\n' + played.join('\n') + '\n', function (shown) {
       return shown.rows.join('\n') === played.join('\n');
     });
 

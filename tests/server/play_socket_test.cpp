@@ -82,5 +82,50 @@ TEST(play_socket, a_game_that_ends_shows_the_score_list_and_then_the_page_is_tol
   EXPECT_FALSE(std::filesystem::exists(scratch.path() / "data/players/Ede/grolt52.sav"));
 }
 
+// Signing out, or changing the password elsewhere, ends the page playing
+// under that sign-in; the game waits and another sign-in goes on with it.
+TEST(play_socket, the_end_of_a_sign_in_ends_its_page_and_the_game_waits) {
+  struct ending_case {
+    const char* what;
+    const char* path;
+    std::vector<std::pair<std::string, std::string>> form;
+    bool by_the_playing_sign_in;
+    int answer;
+  };
+  const std::vector<ending_case> cases = {
+      {"signed out", "/signout", {}, true, 303},
+      {"password changed elsewhere", "/password", {{"password", password}, {"new_password", "another secret"}}, false,
+       200},
+  };
+  for (const ending_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder scratch;
+    HostUnderTest host(scratch.path() / "data");
+    ASSERT_TRUE(host.listening()) << host.log();
+    std::string playing = sign_up(host.port(), "Ede", password);
+    std::string other = session_cookie(post_form(host.port(), "/signin", {{"name", "Ede"}, {"password", password}}));
+    ASSERT_FALSE(other.empty());
+    PlayClient page(host.port(), playing, host.origin());
+    page.send_size(80, 24);
+    ASSERT_TRUE(page.wait_until([&] { return shows_a_game(page); })) << screen_of(page);
+    page.send_keys("i");
+    ASSERT_TRUE(page.wait_for_screen("--Press space to continue--")) << screen_of(page);
+
+    std::string ender = c.by_the_playing_sign_in ? playing : other;
+    EXPECT_EQ(post_form(host.port(), c.path, c.form, ender, host.origin()).status, c.answer) << host.log();
+    ASSERT_TRUE(page.wait_for_close()) << screen_of(page);
+    EXPECT_TRUE(page.got_message("state signedout"));
+    EXPECT_EQ(page.close_code(), 1000);
+
+    // The game was neither ended nor saved: the other sign-in finds it as it was.
+    EXPECT_FALSE(std::filesystem::exists(scratch.path() / "data/players/Ede/grolt52.sav"));
+    PlayClient next(host.port(), c.by_the_playing_sign_in ? other : ender, host.origin());
+    next.send_size(80, 24);
+    ASSERT_TRUE(next.wait_for_screen("--Press space to continue--")) << screen_of(next) << host.log();
+    EXPECT_EQ(screen_of(next), screen_of(page));
+    EXPECT_FALSE(next.closed());
+  }
+}
+
 }  // namespace
 }  // namespace grolt_server::testing

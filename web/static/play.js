@@ -65,6 +65,13 @@
     return link;
   }
 
+  function signInLink() {
+    const link = document.createElement('a');
+    link.href = '/signin';
+    link.textContent = 'Sign in';
+    return link;
+  }
+
   function showWatchers(count) {
     if (count === 0) {
       watchersElement.textContent = '';
@@ -198,6 +205,8 @@
     } else if (state === 'taken') {
       finish('this game was taken over by another window (' + detail + ')',
              button('Take it back', connectAgain));
+    } else if (state === 'signedout') {
+      finish('signed out', signInLink());
     } else if (state === 'full') {
       finish('the host is full', button('Try again', connectAgain));
     } else if (state === 'error') {
