@@ -10,7 +10,8 @@
 #include "static_files.h"
 
 namespace grolt_server {
-namespace http = boost::beast::http;
+namespace beast = boost::beast;
+namespace http = beast::http;
 namespace asio = boost::asio;
 namespace {
 
@@ -88,7 +89,7 @@ ArchivePath parse_archive_path(std::string_view path) {
 }
 
 struct CastAnswer {
-  std::optional<std::string> body;
+  std::optional<beast::file> body;
   std::string reason;
 };
 
@@ -101,7 +102,7 @@ auto listing_on_workers(asio::thread_pool& pool, ScoreBoard& scores) {
 auto cast_on_workers(asio::thread_pool& pool, CastMaker& casts, const ArchivedGame& game) {
   return on_pool(pool, [&casts, player = game.player, id = game.id, recording = game.recording] {
     CastResult made = casts.cast_of(player, id, recording);
-    CastAnswer answer{made.file ? read_cast_file(*made.file) : std::nullopt, made.reason};
+    CastAnswer answer{made.file ? open_cast_file(*made.file) : std::nullopt, made.reason};
     if (made.file && !answer.body) answer.reason = "the cast cannot be read";
     return answer;
   });
@@ -132,7 +133,7 @@ Response ArchiveSite::page(const Request& request, std::string_view title, std::
   return page_response(request, http::status::ok, layout_(std::string(title) + " - Grolt", main));
 }
 
-asio::awaitable<Response> ArchiveSite::answer(const Request& request, std::optional<Account> signed_in, bool same_origin) {
+asio::awaitable<Answer> ArchiveSite::answer(const Request& request, std::optional<Account> signed_in, bool same_origin) {
   ArchivePath path = parse_archive_path(path_of(request.target()));
   bool post = request.method() == http::verb::post;
   if (path.place == Place::none) co_return refusal(request.version(), http::status::not_found, "There is no such page.");
@@ -178,7 +179,7 @@ asio::awaitable<Response> ArchiveSite::score_board(const Request& request, bool 
   co_return response;
 }
 
-asio::awaitable<Response> ArchiveSite::cast(const Request& request, const ArchivedGame& game) {
+asio::awaitable<Answer> ArchiveSite::cast(const Request& request, const ArchivedGame& game) {
   if (game.recording.empty()) co_return refusal(request.version(), http::status::not_found, "This game left no recording.");
   CastAnswer answer = co_await cast_on_workers(workers_, casts_, game);
   if (!answer.body) {
@@ -188,8 +189,7 @@ asio::awaitable<Response> ArchiveSite::cast(const Request& request, const Archiv
   Response response{http::status::ok, request.version()};
   response.set(http::field::content_type, "application/x-asciicast");
   response.set(http::field::cache_control, "no-cache");
-  response.body() = std::move(*answer.body);
-  co_return response;
+  co_return Answer(std::move(response), std::move(*answer.body));
 }
 
 Response ArchiveSite::player_page(const Request& request, const std::string& name, bool owner) {

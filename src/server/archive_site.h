@@ -39,11 +39,11 @@ class ArchiveSite {
   static bool serves(std::string_view path);
 
   // signed_in: the request's account; same_origin: its Origin is the host's.
-  boost::asio::awaitable<Response> answer(const Request& request, std::optional<Account> signed_in, bool same_origin);
+  boost::asio::awaitable<Answer> answer(const Request& request, std::optional<Account> signed_in, bool same_origin);
 
  private:
   boost::asio::awaitable<Response> score_board(const Request& request, bool as_json);
-  boost::asio::awaitable<Response> cast(const Request& request, const ArchivedGame& game);
+  boost::asio::awaitable<Answer> cast(const Request& request, const ArchivedGame& game);
   Response player_page(const Request& request, const std::string& name, bool owner);
   Response game_page(const Request& request, const ArchivedGame& game, bool owner);
   Response hide(const Request& request, const std::string& name, std::int64_t id, const std::optional<Account>& signed_in,

@@ -12,6 +12,7 @@
 #include "tool_run.h"
 
 namespace grolt_server {
+namespace beast = boost::beast;
 namespace {
 
 constexpr std::string_view recording_prefix = "grolt-";
@@ -94,6 +95,17 @@ std::optional<std::string> read_cast_file(const std::filesystem::path& file) {
   ::close(fd);
   if (got < 0 || text.size() > most_cast_bytes) return std::nullopt;
   return text;
+}
+
+std::optional<beast::file> open_cast_file(const std::filesystem::path& file) {
+  int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  beast::file opened;
+  opened.native_handle(fd);
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || static_cast<std::size_t>(status.st_size) > most_cast_bytes)
+    return std::nullopt;
+  return opened;
 }
 
 bool is_recording_name(std::string_view name) {

@@ -4,6 +4,7 @@
 // same cast at once make it once.
 #pragma once
 
+#include <boost/beast/core/file.hpp>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -41,6 +42,8 @@ std::string without_screen_switches(std::string_view text);
 // A cast as it is on disk; nothing when it cannot be read, is a link, or
 // is larger than a game may write.
 std::optional<std::string> read_cast_file(const std::filesystem::path& file);
+// The same cast opened to be sent as it is read.
+std::optional<boost::beast::file> open_cast_file(const std::filesystem::path& file);
 
 class CastMaker {
  public:

@@ -6,6 +6,7 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/beast/http/file_body.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
 
 #include "access_log.h"
@@ -166,31 +167,42 @@ asio::awaitable<void> HttpServer::serve(tcp::socket socket, ConnectionTicket tic
       if (error == beast::error::timeout) co_return;
       refused = refusal_for(error);
     }
-    Response response;
+    Answer answer = Response();
     std::string path = "-";
     std::string method = "-";
     Client client{peer};
     if (refused) {
-      response = refusal(http_1_1, *refused, refusal_text(*refused));
-      response.keep_alive(false);
+      answer = refusal(http_1_1, *refused, refusal_text(*refused));
+      answer.response.keep_alive(false);
     } else {
       Request request = parser.release();
       client = client_of(request, peer);
       path = std::string(path_of(request.target()));
       method = std::string(request.method_string());
       try {
-        response = co_await app_.answer(request, client);
+        answer = co_await app_.answer(request, client);
       } catch (const std::exception& failure) {
         log_event(client.address, std::string("request failed: ") + failure.what());
-        response = refusal(request.version(), http::status::internal_server_error, "Something went wrong.");
+        answer = refusal(request.version(), http::status::internal_server_error, "Something went wrong.");
       }
-      response.keep_alive(request.keep_alive());
+      answer.response.keep_alive(request.keep_alive());
     }
+    Response& response = answer.response;
     add_security_headers(response);
-    response.prepare_payload();
     log_request(client.address, method, path, response.result_int());
-    co_await http::async_write(stream, response, with(error));
-    if (error || !response.keep_alive()) {
+    bool keep_alive = response.keep_alive();
+    if (answer.body_file) {
+      http::response<http::file_body> from_disk(std::move(response.base()));
+      from_disk.body().reset(std::move(*answer.body_file), error);
+      if (!error) {
+        from_disk.prepare_payload();
+        co_await http::async_write(stream, from_disk, with(error));
+      }
+    } else {
+      response.prepare_payload();
+      co_await http::async_write(stream, response, with(error));
+    }
+    if (error || !keep_alive) {
       stream.socket().shutdown(tcp::socket::shutdown_send, error);
       co_return;
     }

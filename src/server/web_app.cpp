@@ -154,7 +154,7 @@ bool WebApp::sign_in_allowed(const Client& client, std::string_view name) {
   return true;
 }
 
-asio::awaitable<Response> WebApp::answer(const Request& request, const Client& client) {
+asio::awaitable<Answer> WebApp::answer(const Request& request, const Client& client) {
   std::string_view path = path_of(request.target());
   if (!reached_by_own_name(request))
     co_return refusal(request.version(), http::status::misdirected_request, "This host is not reached by that name.");

@@ -7,6 +7,7 @@
 
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/thread_pool.hpp>
+#include <boost/beast/core/file.hpp>
 #include <boost/beast/http.hpp>
 #include <optional>
 #include <string>
@@ -25,6 +26,16 @@ class ArchiveSite;
 using Request = boost::beast::http::request<boost::beast::http::string_body>;
 using Response = boost::beast::http::response<boost::beast::http::string_body>;
 
+// An answer whose body may be a file of the host's, sent from the disk as
+// it is read: a large file is never held whole while a slow client takes it.
+struct Answer {
+  Answer(Response plain) : response(std::move(plain)) {}  // every plain answer is one
+  Answer(Response head, boost::beast::file body) : response(std::move(head)), body_file(std::move(body)) {}
+
+  Response response;  // with body_file, its headers only
+  std::optional<boost::beast::file> body_file;
+};
+
 struct Client {
   std::string address;
 };
@@ -37,7 +48,7 @@ class WebApp {
          AttemptLimits& limits, boost::asio::thread_pool& hashing)
       : options_(options), data_(data), accounts_(accounts), sessions_(sessions), limits_(limits), hashing_(hashing) {}
 
-  boost::asio::awaitable<Response> answer(const Request& request, const Client& client);
+  boost::asio::awaitable<Answer> answer(const Request& request, const Client& client);
   // The front page shows the lobby's lists.
   void set_lobby(Lobby* lobby) { lobby_ = lobby; }
   // The score board and the archive, which main connects.

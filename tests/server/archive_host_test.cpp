@@ -151,6 +151,45 @@ TEST_F(archive_host, a_finished_game_shows_its_record_and_its_recording_plays_to
   EXPECT_TRUE(std::filesystem::exists(data_ / "players/Ede/.casts" / ("game-" + id + ".cast")));
 }
 
+// A kept cast is sent from the disk as it is read, so a long game's cast is
+// never held whole for a slow client; what reaches the page is the file,
+// byte for byte, with the host's headers. A link in its place is not followed:
+// the cast is made again.
+TEST_F(archive_host, a_kept_cast_is_sent_whole_from_the_disk_and_a_link_in_its_place_is_not_followed) {
+  start();
+  std::string cookie = sign_up(host_->port(), "Ede", password);
+  ASSERT_FALSE(cookie.empty()) << host_->log();
+  play_to_quit(cookie);
+  std::string game = first_game_address("Ede");
+  ASSERT_FALSE(game.empty());
+  ASSERT_EQ(get(game + ".cast").status, 200) << host_->log();
+  std::filesystem::path kept = data_ / "players/Ede/.casts" / ("game-" + game.substr(game.rfind('/') + 1) + ".cast");
+  ASSERT_TRUE(std::filesystem::exists(kept));
+
+  // Larger than any buffer on the way, and not one repeated block.
+  std::string large = "{\"version\": 2, \"width\": 80, \"height\": 24}\n";
+  for (int i = 0; large.size() < (5u << 20); ++i) large += "[" + std::to_string(i) + ".5, \"o\", \"step " + std::to_string(i) + "\"]\n";
+  {
+    std::ofstream out(kept, std::ios::binary | std::ios::trunc);
+    out << large;
+  }
+  HttpReply reply = get(game + ".cast");
+  ASSERT_EQ(reply.status, 200) << host_->log();
+  EXPECT_EQ(reply.header("content-length"), std::to_string(large.size()));
+  EXPECT_EQ(reply.header("content-type"), "application/x-asciicast");
+  EXPECT_EQ(reply.header("x-content-type-options"), "nosniff");
+  EXPECT_FALSE(reply.header("content-security-policy").empty());
+  EXPECT_TRUE(reply.body == large) << "the body differs from the kept cast (" << reply.body.size() << " bytes)";
+
+  std::filesystem::path elsewhere = scratch_.path() / "elsewhere.cast";
+  std::filesystem::rename(kept, elsewhere);
+  std::filesystem::create_symlink(elsewhere, kept);
+  HttpReply remade = get(game + ".cast");
+  EXPECT_EQ(remade.status, 200) << host_->log();
+  EXPECT_TRUE(remade.body != large) << "the link was followed";
+  EXPECT_FALSE(std::filesystem::is_symlink(kept)) << "the cast is made again in the link's place";
+}
+
 TEST_F(archive_host, the_score_board_and_its_json_list_a_death_and_a_quit_in_the_games_order) {
   start();
   ASSERT_FALSE(sign_up(host_->port(), "Ede", password).empty());
