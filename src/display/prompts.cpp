@@ -3,10 +3,12 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "core/file_paths.h"
 #include "display/key_input.h"
 #include "display/message_line.h"
+#include "platform/hosted_mode.h"
 
 namespace {
 
@@ -63,11 +65,18 @@ void copy_printable(char* target, const char* source, int length) {
     target[n] = '\0';
 }
 
+// Where "~" stands for the home folder and how a hosted game shows it: there
+// no folder of the host may show, and the player's folder is the working
+// folder, so "~" shows as "~/" and names the folder without a path.
+constexpr char HOSTED_HOME[] = "~/";
+constexpr int HOSTED_HOME_WIDTH = 2;
+
 int get_text(char* target, window_id w) {
     int start_row = cursor_row(w);
     int start_col = cursor_col(w);
     char typed[TEXT_LIMIT + 1] = {};
     int count = 0;
+    bool hosted_home = false;  // "~/" shown before what is typed
     int result = TEXT_ACCEPTED;
     refresh_window(w);
     // read_char never fails: the key reader retries failed reads itself.
@@ -77,15 +86,31 @@ int get_text(char* target, window_id w) {
             result = TEXT_QUIT;
             break;
         }
+        bool nothing_typed = count == 0 && !hosted_home;
         if (is_erase_key(key)) {
-            if (count > 0) move_cursor_back(shown_width(typed[--count]), w);
+            if (count > 0) {
+                move_cursor_back(shown_width(typed[--count]), w);
+            } else if (hosted_home) {
+                move_cursor_back(HOSTED_HOME_WIDTH, w);
+                hosted_home = false;
+            }
         } else if (is_kill_key(key)) {
             count = 0;
+            hosted_home = false;
             move_cursor(start_row, start_col, w);
-        } else if (count == 0 && key == '-' && w != window_id::main) {
+        } else if (nothing_typed && key == '-' && w != window_id::main) {
             result = TEXT_BACK;
             break;
-        } else if (count == 0 && key == '~') {
+        } else if (nothing_typed && key == '~' && hosted_mode()) {
+            if (fits_on_line(HOSTED_HOME_WIDTH, w)) {
+                add_text(HOSTED_HOME, w);
+                hosted_home = true;
+            } else {
+                ring_bell();
+            }
+        } else if (hosted_home && count == 0 && key == '/') {
+            // "~/" shows its "/" already; further ones name the same folder.
+        } else if (nothing_typed && key == '~') {
             const char* home = home_folder_path();
             while (count < TEXT_LIMIT && home[count] != '\0' && fits_on_line(shown_width(home[count]), w)) {
                 typed[count] = home[count];
@@ -102,10 +127,10 @@ int get_text(char* target, window_id w) {
     }
     if (count > 0) copy_printable(target, typed, count);
     move_cursor(start_row, start_col, w);
-    show_fitting(target, w);
+    show_fitting(hosted_home ? (HOSTED_HOME + std::string(target)).c_str() : target, w);
     add_char('\n', w);
     refresh_window(w);
-    if (w == window_id::main) msg_column += count;
+    if (w == window_id::main) msg_column += count + (hosted_home ? HOSTED_HOME_WIDTH : 0);
     return result;
 }
 

@@ -158,7 +158,10 @@ void set_interrupt_mode(interrupt_mode mode) {
 interrupt_mode current_interrupt_mode() { return static_cast<interrupt_mode>(mode_now); }
 
 void end_on_fatal_signals(void (*restore_terminal)()) {
+    // No game yet, so nothing to save, whatever a game before had set.
+    actions = signal_actions{};
     actions.restore_terminal = restore_terminal;
+    game_signals_attached = false;
     ending_under_way = 0;
     ending_signal = 0;
     ending_terminal_lost = 0;
@@ -252,6 +255,13 @@ void begin_ending() {
     // A playback enters no result: a hang-up ends it at once, as it does
     // before its game's ending.
     if (!playback_running()) ending_under_way = 1;
+}
+
+void forget_process_ending() {
+    process_ending = 0;
+    ending_under_way = 0;
+    ending_signal = 0;
+    ending_terminal_lost = 0;
 }
 
 bool ending_cut_short() { return ending_signal != 0 || ending_terminal_lost != 0; }

@@ -78,6 +78,9 @@ void mark_process_ending();
 // (with status 1); a second one ends the process at once. A playback enters
 // no result, so there the first one ends it at once.
 void begin_ending();
+// A game started again in the same process (the tests do) begins with no
+// ending under way and nothing cut short.
+void forget_process_ending();
 // Whether a hang-up or termination came during the ending, or its terminal
 // stopped answering: nothing may then wait for the terminal.
 bool ending_cut_short();

@@ -9,6 +9,7 @@
 #include "display/message_line.h"
 #include "display/prompts.h"
 #include "display/screen.h"
+#include "platform/hosted_mode.h"
 #include "support/game_fixture.h"
 
 namespace {
@@ -16,6 +17,7 @@ namespace {
 class prompts_test : public game_fixture {
 protected:
     void TearDown() override {
+        set_hosted_mode(false);
         set_home_folder("");
         game_fixture::TearDown();
     }
@@ -134,6 +136,47 @@ TEST_F(prompts_test, tilde_first_inserts_the_home_folder) {
     ask("~games\r", target);
     EXPECT_STREQ(target.text, "/home/tester/games");
     EXPECT_EQ(message_line(), "Name: /home/tester/games");
+}
+
+// A hosted game shows no folder of the host, and works in the player's
+// folder: "~" shows as "~/" and the name typed after it is a plain name there,
+// however long the host's path to the folder is.
+TEST_F(prompts_test, tilde_first_in_a_hosted_game_shows_the_home_folder_as_tilde) {
+    std::string home = "/" + std::string(70, 'h') + "/players/Ede/";
+    set_home_folder(home.c_str());
+    set_hosted_mode(true);
+    struct hosted_case {
+        const char* what;
+        std::string typed;
+        const char* answer;
+        const char* shown;
+    };
+    const hosted_case cases[] = {
+        {"a name after the tilde", "~games\r", "games", "Name: ~/games"},
+        {"the slash after the tilde is already there", "~/games\r", "games", "Name: ~/games"},
+        {"as are more slashes, as in an option's value", "~//games\r", "games", "Name: ~/games"},
+        {"erasing the tilde takes its slash too", "~\bgames\r", "games", "Name: games"},
+        {"the tilde alone keeps the old text", "~\r", "old", "Name: ~/old"},
+        {"kill takes the tilde", "~ab\x15x\r", "x", "Name: x"},
+        {"a tilde later is a character", "a~\r", "a~", "Name: a~"},
+    };
+    for (const hosted_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        guarded_text target = holding("old");
+        EXPECT_EQ(ask(c.typed, target), TEXT_ACCEPTED);
+        EXPECT_STREQ(target.text, c.answer);
+        EXPECT_EQ(message_line(), c.shown);
+        EXPECT_EQ(message_line().find("hhh"), std::string::npos);
+    }
+    // While typing, too, the line never shows the host's folder.
+    guarded_text target = holding("");
+    ask("~gam", target);
+    EXPECT_EQ(message_line(), "Name: ~/gam");
+    EXPECT_EQ(cursor_col(), 11);
+    EXPECT_EQ(msg_column, 6);
+    ask("~gam\r", target);
+    EXPECT_EQ(msg_column, 11);
+    set_hosted_mode(false);
 }
 
 TEST_F(prompts_test, long_home_folder_is_cut_at_the_limit) {

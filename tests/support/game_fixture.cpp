@@ -17,6 +17,7 @@
 #include "items/item_names.h"
 #include "persistence/ending_record.h"
 #include "persistence/save_game.h"
+#include "platform/signals.h"
 
 void game_fixture::SetUp() {
     reset_game_state();
@@ -28,6 +29,7 @@ void game_fixture::SetUp() {
     connect_hooks();
     reset_list_display();
     reset_ending_record();
+    forget_process_ending();
     // No test writes an ending's record into the real home folder.
     setenv("GROLT_DUMP_DIR", "-", 1);
     catch_process_endings(true);
