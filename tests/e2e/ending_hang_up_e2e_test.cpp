@@ -20,6 +20,10 @@
 
 namespace {
 
+// A closed terminal is noticed by the game's own reads, slowly on a loaded
+// machine; the game itself gives an ending 30 s at most.
+constexpr int ending_bound_ms = 35000;
+
 constexpr std::size_t HEADER_SIZE = 65;
 constexpr std::size_t SCORE_DISABLED_FLAG = HEADER_SIZE + 1;
 constexpr std::size_t AMULET_FLAG = HEADER_SIZE + 2;
@@ -129,7 +133,7 @@ TEST(ending_hang_up_e2e, a_hang_up_at_an_ending_still_enters_the_result) {
             case cut::terminal_closed: session.close_terminal(); break;
         }
         if (c.how == cut::terminal_closed) {
-            EXPECT_TRUE(session.game_ends_within(8000));
+            EXPECT_TRUE(session.game_ends_within(ending_bound_ms));
         } else {
             std::optional<int> status = session.wait_for_exit();
             ASSERT_TRUE(status.has_value()) << session.screen();
@@ -179,7 +183,7 @@ TEST(ending_hang_up_e2e, a_hang_up_before_the_killing_blows_message_enters_the_d
         ASSERT_TRUE(session.wait_for_text("You don't hit the hobgoblin--More--")) << session.screen();
         if (how == cut::terminal_closed) {
             session.close_terminal();
-            ASSERT_TRUE(session.game_ends_within(8000));
+            ASSERT_TRUE(session.game_ends_within(ending_bound_ms));
         } else {
             session.send_signal(how == cut::hang_up ? SIGHUP : SIGTERM);
             std::optional<int> status = session.wait_for_exit();
