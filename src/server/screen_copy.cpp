@@ -39,7 +39,7 @@ std::size_t put_utf8(char* out, std::uint32_t code) {
     out[2] = static_cast<char>(0x80 | (code & 0x3F));
     return 3;
   }
-  out[0] = static_cast<char>(0xF0 | ((code >> 18) & 0x07));
+  out[0] = static_cast<char>(0xF0 | (code >> 18));
   out[1] = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
   out[2] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
   out[3] = static_cast<char>(0x80 | (code & 0x3F));
@@ -93,22 +93,32 @@ CellColour unpack_colour(int kind, const std::uint8_t (&bytes)[3]) {
 
 // The SGR parameters of a colour: base is 30 for the foreground, 40 for the
 // background.
+void append_parameter(std::string& sgr, int value) {
+  sgr += ';';
+  sgr += std::to_string(value);
+}
+
 void append_colour(std::string& sgr, const CellColour& colour, int base) {
   switch (colour.kind) {
     case CellColour::Kind::standard:
       return;
     case CellColour::Kind::indexed:
       if (colour.index < 8) {
-        sgr += ";" + std::to_string(base + colour.index);
+        append_parameter(sgr, base + colour.index);
       } else if (colour.index < 16) {
-        sgr += ";" + std::to_string(base + 60 + colour.index - 8);
+        append_parameter(sgr, base + 60 + colour.index - 8);
       } else {
-        sgr += ";" + std::to_string(base + 8) + ";5;" + std::to_string(colour.index);
+        append_parameter(sgr, base + 8);
+        append_parameter(sgr, 5);
+        append_parameter(sgr, colour.index);
       }
       return;
     case CellColour::Kind::rgb:
-      sgr += ";" + std::to_string(base + 8) + ";2;" + std::to_string(colour.red) + ";" +
-             std::to_string(colour.green) + ";" + std::to_string(colour.blue);
+      append_parameter(sgr, base + 8);
+      append_parameter(sgr, 2);
+      append_parameter(sgr, colour.red);
+      append_parameter(sgr, colour.green);
+      append_parameter(sgr, colour.blue);
       return;
   }
 }
@@ -125,7 +135,7 @@ std::string select_graphic_rendition(const CellLook& look) {
   if (look.blink) sgr += ";5";
   if (look.reverse) sgr += ";7";
   if (look.strike) sgr += ";9";
-  if (look.font > 0) sgr += ";" + std::to_string(10 + look.font);
+  if (look.font > 0) append_parameter(sgr, 10 + look.font);
   append_colour(sgr, look.foreground, 30);
   append_colour(sgr, look.background, 40);
   return sgr + "m";
