@@ -207,8 +207,10 @@ TEST(ScreenCells, AShorterScreenNeverPutsTheCursorAboveIt) {
 TEST(ScreenCells, CombiningMarksOutliveManyOthers) {
   ScreenCopy copy(small_columns, small_lines);
   ReferenceScreen reference(small_columns, small_lines);
-  std::string bytes = "e\xcc\x81";
+  std::string bytes;
   for (int i = 0; i < 300; ++i) {
+    // Kept after a few that go, so that it is among those renumbered.
+    if (i == 5) bytes += "\x1b[1;1He\xcc\x81";
     char32_t mark = U'\u0300' + static_cast<char32_t>(i / 26);
     bytes += "\x1b[2;1H";
     bytes += static_cast<char>('a' + i % 26);
