@@ -57,7 +57,9 @@ class GameProcess : public std::enable_shared_from_this<GameProcess> {
   boost::asio::posix::stream_descriptor process_;
   boost::asio::steady_timer kill_timer_;
   Handlers handlers_;
-  std::array<char, 16 * 1024> buffer_{};
+  // A pseudo-terminal's read never returns more than 4 KB, and the host
+  // keeps one buffer for every game.
+  std::array<char, 4 * 1024> buffer_{};
   std::deque<std::string> unwritten_;
   std::size_t unwritten_bytes_ = 0;
   bool writing_ = false;

@@ -210,7 +210,7 @@ void GameSession::show_output(std::string_view bytes) {
 // The ending's last prompt holds the game's exit, and with it the record of
 // the game, until someone answers; with nobody there the host does.
 void GameSession::answer_ending_if_alone() {
-  bool waiting = screen_.row_text(screen_.lines() - 1).starts_with(ending_prompt);
+  bool waiting = screen_.row_starts_with(screen_.lines() - 1, ending_prompt);
   if (!waiting) {
     ending_answered_ = false;
     return;
