@@ -157,7 +157,9 @@ class ChildStack {
 };
 
 // The errno of the step that failed goes to the parent, which reaps us.
-[[noreturn]] void report_failure(int report) {
+// Both routines of the child are left out of AddressSanitizer's checks:
+// they would write its shadow memory, which is the host's until exec.
+[[noreturn, gnu::no_sanitize_address]] void report_failure(int report) {
   ssize_t ignored = ::write(report, &errno, sizeof errno);
   (void)ignored;
   ::_exit(exec_failed_status);
@@ -166,7 +168,7 @@ class ChildStack {
 // Runs in the child until exec, on its own stack: system calls only. Its
 // descriptors, folder, umask, limits and handlers are its own (none of
 // CLONE_FILES, CLONE_FS, CLONE_SIGHAND), only the memory is shared.
-int become_game(void* argument) {
+[[gnu::no_sanitize_address]] int become_game(void* argument) {
   const ChildPlan& plan = *static_cast<const ChildPlan*>(argument);
   // Every signal is still blocked, as the parent left it: no handler of the
   // host may run here, so they are all reset before any is let through.
