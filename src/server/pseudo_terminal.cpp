@@ -2,11 +2,16 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include <fcntl.h>
-#include <pty.h>
+#include <sched.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -20,6 +25,10 @@ namespace {
 // parent keeps its own working descriptors above it, so none is overwritten.
 constexpr int lowest_parent_fd = 10;
 constexpr int inherited_target_fd = 3;
+constexpr int exec_failed_status = 127;
+// The child runs a few system calls on it before exec; a guard page below
+// stops an overflow from reaching anything else.
+constexpr std::size_t child_stack_bytes = 64 * 1024;
 
 std::system_error system_failure(int error, const char* what) {
   return std::system_error(error, std::generic_category(), what);
@@ -51,7 +60,7 @@ class OwnedFd {
   int fd_;
 };
 
-// The argument and environment arrays of execve, made before the fork.
+// The argument and environment arrays of execve, made before the start.
 struct ExecArrays {
   std::vector<std::string> texts;
   std::vector<char*> argv, envp;
@@ -69,45 +78,139 @@ struct ExecArrays {
   }
 };
 
-void set_limit(int resource, long value) {
-  if (value <= 0) return;
-  rlimit limit{static_cast<rlim_t>(value), static_cast<rlim_t>(value)};
-  ::setrlimit(resource, &limit);
+struct Limit {
+  int resource;
+  rlimit value;
+};
+
+// Everything the child reads. It shares the parent's memory until exec, so
+// it may neither allocate nor write there: all is made here, before it starts.
+struct ChildPlan {
+  char* const* argv;
+  char* const* envp;
+  const char* working_folder;
+  int terminal, inherited, report;  // inherited is -1 for none
+  Limit limits[5] = {};
+  int limit_count = 0;
+  sigset_t no_signals = {};
+  struct sigaction standard {};
+
+  ChildPlan(const LaunchPlan& plan, const ExecArrays& exec, int terminal_fd, int inherited_fd, int report_fd)
+      : argv(exec.argv.data()), envp(exec.envp.data()), working_folder(plan.working_folder.c_str()),
+        terminal(terminal_fd), inherited(inherited_fd), report(report_fd) {
+    const std::pair<int, long> chosen[] = {
+        {RLIMIT_CPU, plan.limits.cpu_seconds},
+        {RLIMIT_FSIZE, plan.limits.file_size_bytes},
+        {RLIMIT_NOFILE, plan.limits.open_files},
+        {RLIMIT_AS, plan.limits.address_space_bytes},
+    };
+    for (auto [resource, value] : chosen) {
+      if (value > 0) add_limit(resource, static_cast<rlim_t>(value));  // zero: as the host has it
+    }
+    add_limit(RLIMIT_CORE, 0);
+    sigemptyset(&no_signals);
+    standard.sa_handler = SIG_DFL;
+  }
+
+  void add_limit(int resource, rlim_t value) { limits[limit_count++] = {resource, {value, value}}; }
+};
+
+// The master's end, non-blocking and close-on-exec from the start, so that
+// no other program the host starts inherits it.
+int open_master() {
+  int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (master < 0) throw system_failure(errno, "cannot make a pseudo-terminal");
+  return master;
 }
 
-// Runs in the child between fork and exec: system calls only.
-[[noreturn]] void become_game(const LaunchPlan& plan, const ExecArrays& exec, int inherited, int report) {
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
-  struct sigaction standard {};
-  standard.sa_handler = SIG_DFL;
-  for (int signal = 1; signal < NSIG; ++signal) sigaction(signal, &standard, nullptr);
+// The game's end, opened here so that only system calls are left to the child.
+int open_terminal(int master, int columns, int lines) {
+  char name[128];
+  if (::grantpt(master) != 0 || ::unlockpt(master) != 0 || ::ptsname_r(master, name, sizeof name) != 0)
+    throw system_failure(errno, "cannot make a pseudo-terminal");
+  OwnedFd terminal(::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC));
+  if (terminal.get() < 0) throw system_failure(errno, "cannot make a pseudo-terminal");
+  if (!set_window_size(master, columns, lines)) throw system_failure(errno, "cannot size the pseudo-terminal");
+  return high_copy(terminal.get());
+}
 
-  if (inherited >= 0) ::dup2(inherited, inherited_target_fd);
-  int first_closed = inherited >= 0 ? inherited_target_fd + 1 : inherited_target_fd;
-  ::close_range(first_closed, report - 1, 0);
-  ::close_range(report + 1, ~0U, 0);
+class ChildStack {
+ public:
+  ChildStack() {
+    memory_ = ::mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (memory_ == MAP_FAILED) throw system_failure(errno, "cannot make the game's stack");
+    if (::mprotect(memory_, guard_size(), PROT_NONE) != 0) {
+      int error = errno;
+      ::munmap(memory_, size_);
+      throw system_failure(error, "cannot make the game's stack");
+    }
+  }
+  ~ChildStack() { ::munmap(memory_, size_); }
+  ChildStack(const ChildStack&) = delete;
+  ChildStack& operator=(const ChildStack&) = delete;
+  void* top() const { return static_cast<char*>(memory_) + size_; }
 
-  set_limit(RLIMIT_CPU, plan.limits.cpu_seconds);
-  set_limit(RLIMIT_FSIZE, plan.limits.file_size_bytes);
-  set_limit(RLIMIT_NOFILE, plan.limits.open_files);
-  set_limit(RLIMIT_AS, plan.limits.address_space_bytes);
-  rlimit no_core{0, 0};
-  ::setrlimit(RLIMIT_CORE, &no_core);
-  ::umask(077);
+ private:
+  static std::size_t guard_size() { return static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)); }
+  std::size_t size_ = child_stack_bytes + guard_size();
+  void* memory_;
+};
 
-  if (::chdir(plan.working_folder.c_str()) == 0) ::execve(exec.argv[0], exec.argv.data(), exec.envp.data());
-  int error = errno;
-  ssize_t ignored = ::write(report, &error, sizeof error);
+// The errno of the step that failed goes to the parent, which reaps us.
+// Both routines of the child are left out of AddressSanitizer's checks:
+// they would write its shadow memory, which is the host's until exec.
+[[noreturn, gnu::no_sanitize_address]] void report_failure(int report) {
+  ssize_t ignored = ::write(report, &errno, sizeof errno);
   (void)ignored;
-  ::_exit(127);
+  ::_exit(exec_failed_status);
+}
+
+// Runs in the child until exec, on its own stack: system calls only. Its
+// descriptors, folder, umask, limits and handlers are its own (none of
+// CLONE_FILES, CLONE_FS, CLONE_SIGHAND), only the memory is shared.
+[[gnu::no_sanitize_address]] int become_game(void* argument) {
+  const ChildPlan& plan = *static_cast<const ChildPlan*>(argument);
+  // Every signal is still blocked, as the parent left it: no handler of the
+  // host may run here, so they are all reset before any is let through.
+  for (int signal = 1; signal < NSIG; ++signal) ::sigaction(signal, &plan.standard, nullptr);
+  ::sigprocmask(SIG_SETMASK, &plan.no_signals, nullptr);
+
+  if (::setsid() < 0 || ::ioctl(plan.terminal, TIOCSCTTY, 0) != 0) report_failure(plan.report);
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::dup2(plan.terminal, fd) < 0) report_failure(plan.report);
+  }
+  if (plan.inherited >= 0 && ::dup2(plan.inherited, inherited_target_fd) < 0) report_failure(plan.report);
+  int first_closed = plan.inherited >= 0 ? inherited_target_fd + 1 : inherited_target_fd;
+  ::close_range(first_closed, plan.report - 1, 0);
+  ::close_range(plan.report + 1, ~0U, 0);
+
+  for (int i = 0; i < plan.limit_count; ++i) ::setrlimit(plan.limits[i].resource, &plan.limits[i].value);
+  ::umask(077);
+  if (::chdir(plan.working_folder) == 0) ::execve(plan.argv[0], plan.argv, plan.envp);
+  report_failure(plan.report);
+}
+
+// CLONE_VM|CLONE_VFORK: the child borrows the host's memory instead of a
+// copy of it (which costs the host's page tables at every start), and the
+// parent waits until the child has exec'd or left.
+pid_t start_child(ChildPlan& plan) {
+  ChildStack stack;
+  sigset_t all, before;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_BLOCK, &all, &before);
+  pid_t pid = ::clone(become_game, stack.top(), CLONE_VM | CLONE_VFORK | SIGCHLD, &plan);
+  int error = errno;
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  if (pid < 0) throw system_failure(error, "cannot start the game's process");
+  return pid;
 }
 
 }  // namespace
 
 PseudoTerminalChild start_in_pseudo_terminal(const LaunchPlan& plan) {
   ExecArrays exec(plan);
+  OwnedFd master(open_master());
+  OwnedFd terminal(open_terminal(master.get(), plan.columns, plan.lines));
   OwnedFd inherited(plan.inherited_fd >= 0 ? high_copy(plan.inherited_fd) : -1);
   int pipe_ends[2];
   if (::pipe2(pipe_ends, O_CLOEXEC) != 0) throw system_failure(errno, "cannot make a pipe");
@@ -116,15 +219,10 @@ PseudoTerminalChild start_in_pseudo_terminal(const LaunchPlan& plan) {
   OwnedFd report_write(high_copy(report_write_low.get()));
   ::close(report_write_low.release());
 
-  winsize size{};
-  size.ws_col = static_cast<unsigned short>(plan.columns);
-  size.ws_row = static_cast<unsigned short>(plan.lines);
-  int master = -1;
-  pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
-  if (pid < 0) throw system_failure(errno, "cannot make a pseudo-terminal");
-  if (pid == 0) become_game(plan, exec, inherited.get(), report_write.get());
+  ChildPlan child(plan, exec, terminal.get(), inherited.get(), report_write.get());
+  pid_t pid = start_child(child);
 
-  OwnedFd master_fd(master);
+  // The child has exec'd or left by now: the report is its errno, or nothing.
   ::close(report_write.release());
   int exec_error = 0;
   ssize_t got;
@@ -135,9 +233,7 @@ PseudoTerminalChild start_in_pseudo_terminal(const LaunchPlan& plan) {
     ::waitpid(pid, nullptr, 0);
     throw system_failure(exec_error, "cannot start the game");
   }
-  ::fcntl(master, F_SETFD, FD_CLOEXEC);
-  ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
-  return {pid, master_fd.release()};
+  return {pid, master.release()};
 }
 
 bool set_window_size(int master, int columns, int lines) {
