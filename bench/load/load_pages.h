@@ -43,6 +43,10 @@ struct Tally {
   void error(const std::string& text);
 };
 
+struct Account {
+  std::string name, cookie;
+};
+
 // Signs the name up (or in, when the account exists) and returns the session cookie.
 std::optional<std::string> sign_up(const HostAddress& address, const std::string& name, const std::string& password,
                                    std::string& fault);
