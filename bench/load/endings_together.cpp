@@ -248,7 +248,7 @@ class EndingsRun {
       for (Gatherer* g : chosen) g->held = false;
     }
     for (Gatherer& g : gatherers_) g.page->close();
-    std::printf("figures: rounds=%d results=%d found=%d evicted=%d lost=%d skipped=%d asked_to_wait=%d\n",
+    std::printf("figures: endings rounds=%d results=%d found=%d evicted=%d lost=%d skipped=%d asked_to_wait=%d\n",
                 totals_.rounds, totals_.results, totals_.found, totals_.evicted, totals_.lost, totals_.skipped,
                 totals_.asked_to_wait);
     co_return totals_.lost == 0 && totals_.rounds == drill_.rounds ? 0 : 1;

@@ -140,7 +140,7 @@ asio::awaitable<int> full_disk_saves(asio::io_context& io, const HostAddress& ad
               saved, pages.size(), restored);
   close_all();
   const int all = static_cast<int>(pages.size());
-  std::printf("figures: full_disk_told=%d went_on=%d left_files=%d saved=%d restored=%d of=%d\n", told, went_on,
+  std::printf("figures: full_disk told=%d went_on=%d left_files=%d saved=%d restored=%d of=%d\n", told, went_on,
               left_files, saved, restored, all);
   co_return told == all && went_on == all && left_files == 0 && saved == all && restored == all ? 0 : 1;
 }

@@ -270,6 +270,8 @@ int run(const LoadOptions& options) {
   if (options.stalled > 0)
     print_row("pages that never read, dropped", std::to_string(tally.dropped) + " of " +
                                                     std::to_string(options.stalled));
+  if (options.stalled > 0)
+    print_row("dropped within (s)", fixed(tally.longest_until_dropped_s, 1));
   if (options.watchers > 0) {
     print_row("watchers", std::to_string(options.watchers));
     print_row("watcher delay p50 (ms)", fixed(quantile(watcher_tally.round_trips_ms, 0.5), 2));
@@ -284,10 +286,10 @@ int run(const LoadOptions& options) {
   for (const std::string& text : watcher_tally.error_texts) std::printf("watcher error: %s\n", text.c_str());
   // One line for scripts (the drill).
   std::printf("figures: players=%d keys=%ld p99_ms=%.2f errors=%ld disconnects=%ld endings=%ld dropped=%ld "
-              "games=%zu watchers_in_step=%d watcher_errors=%ld\n",
+              "games=%zu watchers_in_step=%d watcher_errors=%ld stalled_keys=%ld dropped_within_s=%.1f\n",
               options.players, tally.keys, quantile(tally.round_trips_ms, 0.99), tally.errors, tally.disconnects,
               tally.endings, tally.dropped, game_count, watchers_in_step,
-              watcher_tally.errors + watcher_tally.disconnects);
+              watcher_tally.errors + watcher_tally.disconnects, tally.stalled_keys, tally.longest_until_dropped_s);
   return 0;
 }
 
