@@ -59,15 +59,6 @@ char step_towards(Place from, Place to) {
   return '.';
 }
 
-// The game waits for a command: the cursor is on the player, not on the
-// message line, and no pause is shown.
-bool waits_for_command(const ScriptedPage& page) {
-  const auto& screen = page.screen();
-  return page.playing() && !page.gone() && screen.cursor().row != 0 && !screen.shows("--More--") &&
-         !screen.shows("--Press space to continue--") && !screen.shows("[Press return to continue]") &&
-         player_shown(screen) && gold_shown(screen);
-}
-
 std::string gathering_key(Gatherer& g) {
   const auto& screen = g.page->screen();
   if (screen.shows("[Press return to continue]")) return "\r";

@@ -20,13 +20,6 @@ constexpr auto answer_time = std::chrono::seconds(15);
 
 using Pages = std::vector<std::shared_ptr<ScriptedPage>>;
 
-// The game waits for a command: no pause, no prompt, the status line shown.
-bool waits_for_command(const ScriptedPage& page) {
-  const auto& screen = page.screen();
-  return page.playing() && !page.gone() && screen.cursor().row != 0 && !screen.shows("--More--") &&
-         player_shown(screen) && gold_shown(screen);
-}
-
 // Waits until every page passes the test; a "--More--" that does not show
 // what the test looks for is answered with a space, once each time.
 template <class Test>

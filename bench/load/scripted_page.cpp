@@ -26,6 +26,13 @@ constexpr int columns = 80, lines = 24;
 
 }  // namespace
 
+bool waits_for_command(const ScriptedPage& page) {
+  const auto& screen = page.screen();
+  return page.playing() && !page.gone() && screen.cursor().row != 0 && !screen.shows("--More--") &&
+         !screen.shows("--Press space to continue--") && !screen.shows("[Press return to continue]") &&
+         player_shown(screen) && gold_shown(screen);
+}
+
 asio::awaitable<void> pause_for(std::chrono::milliseconds time) {
   asio::steady_timer timer(co_await asio::this_coro::executor, time);
   co_await timer.async_wait(asio::use_awaitable);

@@ -39,6 +39,11 @@ std::optional<Place> nearest_shown(const grolt_server::ScreenCopy& screen, char 
 // The message line, in small letters (the game writes its first letter big).
 std::string message_line(const grolt_server::ScreenCopy& screen);
 
+class ScriptedPage;
+// The game waits for a command: the cursor is on the player, not on the
+// message line, no pause is shown, the map and the status line are.
+bool waits_for_command(const ScriptedPage& page);
+
 // A script's pause between two looks at its pages.
 boost::asio::awaitable<void> pause_for(std::chrono::milliseconds time);
 
