@@ -15,6 +15,8 @@
 #include <mutex>
 #include <thread>
 
+#include "endings_together.h"
+#include "full_disk_saves.h"
 #include "host_figures.h"
 #include "load_pages.h"
 
@@ -34,6 +36,10 @@ struct LoadOptions {
   int sign_up_threads = 8;
   std::string prefix = "load";
   std::filesystem::path accounts;  // name and cookie per line, kept between runs
+  // The drill's scripted steps instead of the load (scripts/drill).
+  EndingsDrill endings;
+  FullDiskDrill full_disk;
+  int full_disk_saves = 0;
 };
 
 constexpr const char* password = "load-password";
@@ -42,7 +48,9 @@ constexpr auto settle_time = std::chrono::milliseconds(1500);
 
 const char* usage =
     "usage: grolt-load --port PORT [--host-pid PID] [--players N] [--seconds S] [--warm-up S]\n"
-    "                  [--watchers W] [--stalled K] [--prefix NAME] [--accounts FILE]\n";
+    "                  [--watchers W] [--stalled K] [--prefix NAME] [--accounts FILE]\n"
+    "       grolt-load --port PORT --data FOLDER --endings-together N [--rounds R] [--prefix NAME]\n"
+    "       grolt-load --port PORT --data FOLDER --full-disk-saves K --filler FILE [--prefix NAME]\n";
 
 bool parse_options(int argc, char** argv, LoadOptions& options) {
   for (int i = 1; i + 1 < argc; i += 2) {
@@ -52,6 +60,8 @@ bool parse_options(int argc, char** argv, LoadOptions& options) {
     bool numeric = std::from_chars(value.data(), value.data() + value.size(), number).ec == std::errc();
     if (option == "--prefix") options.prefix = value;
     else if (option == "--accounts") options.accounts = value;
+    else if (option == "--data") options.endings.data_folder = options.full_disk.data_folder = value;
+    else if (option == "--filler") options.full_disk.filler = value;
     else if (!numeric) return false;
     else if (option == "--port") options.address.port = static_cast<unsigned short>(number);
     else if (option == "--host-pid") options.host_pid = number;
@@ -60,9 +70,15 @@ bool parse_options(int argc, char** argv, LoadOptions& options) {
     else if (option == "--stalled") options.stalled = number;
     else if (option == "--seconds") options.seconds = number;
     else if (option == "--warm-up") options.warm_up_seconds = number;
+    else if (option == "--endings-together") options.endings.together = number;
+    else if (option == "--rounds") options.endings.rounds = number;
+    else if (option == "--full-disk-saves") options.full_disk_saves = number;
     else return false;
   }
-  return argc % 2 == 1 && options.address.port != 0 && options.players > 0;
+  bool scripted = options.endings.together > 0 || options.full_disk_saves > 0;
+  if (scripted && options.endings.data_folder.empty()) return false;
+  if (options.full_disk_saves > 0 && options.full_disk.filler.empty()) return false;
+  return argc % 2 == 1 && options.address.port != 0 && options.players > 0 && options.endings.rounds > 0;
 }
 
 // Runs work on the io thread and waits for its result.
@@ -73,10 +89,6 @@ auto on_io(asio::io_context& io, Work work) {
   asio::post(io, [&task] { task(); });
   return result.get();
 }
-
-struct Account {
-  std::string name, cookie;
-};
 
 // The accounts of an earlier run (the cookie file) and sign-ups for the rest.
 std::vector<Account> accounts_for(const LoadOptions& options, int count, Tally& tally) {
@@ -128,7 +140,25 @@ std::string fixed(double value, int decimals) {
   return text;
 }
 
+// The drill's scripted steps play accounts of their own prefix.
+int run_scripted(const LoadOptions& options) {
+  // Each line as it comes: the drill shows them while the step runs.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  Tally tally;
+  // More pages gather gold than end together, so that a round need not
+  // wait for the slowest.
+  int pages = options.full_disk_saves > 0 ? options.full_disk_saves : 4 * options.endings.together;
+  std::vector<Account> accounts = accounts_for(options, pages, tally);
+  if (tally.errors > 0) {
+    for (const std::string& text : tally.error_texts) std::cerr << "grolt-load: " << text << "\n";
+    return 1;
+  }
+  if (options.full_disk_saves > 0) return run_full_disk_saves(options.address, accounts, options.full_disk);
+  return run_endings_together(options.address, accounts, options.endings);
+}
+
 int run(const LoadOptions& options) {
+  if (options.endings.together > 0 || options.full_disk_saves > 0) return run_scripted(options);
   Tally tally, watcher_tally;
   std::vector<Account> accounts = accounts_for(options, options.players + options.stalled, tally);
   if (tally.errors > 0) {
@@ -240,6 +270,8 @@ int run(const LoadOptions& options) {
   if (options.stalled > 0)
     print_row("pages that never read, dropped", std::to_string(tally.dropped) + " of " +
                                                     std::to_string(options.stalled));
+  if (options.stalled > 0)
+    print_row("dropped within (s)", fixed(tally.longest_until_dropped_s, 1));
   if (options.watchers > 0) {
     print_row("watchers", std::to_string(options.watchers));
     print_row("watcher delay p50 (ms)", fixed(quantile(watcher_tally.round_trips_ms, 0.5), 2));
@@ -254,10 +286,10 @@ int run(const LoadOptions& options) {
   for (const std::string& text : watcher_tally.error_texts) std::printf("watcher error: %s\n", text.c_str());
   // One line for scripts (the drill).
   std::printf("figures: players=%d keys=%ld p99_ms=%.2f errors=%ld disconnects=%ld endings=%ld dropped=%ld "
-              "games=%zu watchers_in_step=%d watcher_errors=%ld\n",
+              "games=%zu watchers_in_step=%d watcher_errors=%ld stalled_keys=%ld dropped_within_s=%.1f\n",
               options.players, tally.keys, quantile(tally.round_trips_ms, 0.99), tally.errors, tally.disconnects,
               tally.endings, tally.dropped, game_count, watchers_in_step,
-              watcher_tally.errors + watcher_tally.disconnects);
+              watcher_tally.errors + watcher_tally.disconnects, tally.stalled_keys, tally.longest_until_dropped_s);
   return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "load_pages.h"
 
 #include <boost/asio/connect.hpp>
+#include <algorithm>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/http.hpp>
@@ -15,9 +16,15 @@ using tcp = asio::ip::tcp;
 namespace {
 
 constexpr auto key_every = std::chrono::milliseconds(200);
-// A page that never reads asks for a whole screen this often: one redraw a
-// message, as a game does not redraw for keys that wait behind others.
-constexpr auto stalled_key_every = std::chrono::milliseconds(10);
+// A page that never reads makes the game draw whole screens, one key a
+// message (a game does not draw for keys that wait behind others): the list
+// of all commands, page after page, and the map drawn again after it. The
+// kernel's send buffer grows to some megabytes for such a page before the
+// host's own queue fills, so the output must be plenty.
+constexpr auto stalled_key_every = std::chrono::milliseconds(1);
+constexpr const char* stalled_keys[] = {"?", "*", " ", " ", " ", "\x0c"};
+constexpr std::size_t stalled_key_count = std::size(stalled_keys);
+static_assert(stalled_key_count == 6);
 constexpr auto no_change_after = std::chrono::milliseconds(500);
 constexpr auto reconnect_after = std::chrono::seconds(1);
 constexpr std::size_t error_texts_kept = 8;
@@ -214,6 +221,9 @@ void PlayerPage::closed(bool ended) {
   if (stopping_) return;
   if (stalled_) {
     ++tally_.dropped;
+    tally_.stalled_keys += keys_sent_;
+    tally_.longest_until_dropped_s = std::max(
+        tally_.longest_until_dropped_s, std::chrono::duration<double>(Clock::now() - first_key_time_).count());
     return;
   }
   if (ended) return open_socket();  // a new game at once, as a player would
@@ -242,8 +252,9 @@ void PlayerPage::send_key() {
     pending_.reset();
   }
   if (!paused_ && (!pending_ || stalled_)) {
-    std::string key = stalled_ ? "\x0c" : next_key();
+    std::string key = stalled_ ? stalled_keys[keys_sent_ % stalled_key_count] : next_key();
     pending_ = now;
+    if (keys_sent_ == 0) first_key_time_ = now;
     last_key_time_ = now;
     ++keys_sent_;
     if (tally_.measuring && !stalled_) ++tally_.keys;

@@ -39,8 +39,14 @@ struct Tally {
   long errors = 0;   // refused sign-ups or sockets, "state error|full|taken"
   long disconnects = 0;  // a socket that closed with no ending
   long dropped = 0;      // pages that never read and were cut off by the host
+  long stalled_keys = 0;  // the keys those pages had sent when they were cut off
+  double longest_until_dropped_s = 0;  // from such a page's first key to its end
   std::vector<std::string> error_texts;  // the first few, to be shown
   void error(const std::string& text);
+};
+
+struct Account {
+  std::string name, cookie;
 };
 
 // Signs the name up (or in, when the account exists) and returns the session cookie.
@@ -48,8 +54,8 @@ std::optional<std::string> sign_up(const HostAddress& address, const std::string
                                    std::string& fault);
 
 // One page of a player, with its terminal copy to answer the game's
-// pauses. A page that never reads (stalled) only asks for redraws of the
-// whole screen, to fill what the host keeps for it.
+// pauses. A page that never reads (stalled) only asks for whole screens, to
+// fill what the host keeps for it.
 class PlayerPage : public std::enable_shared_from_this<PlayerPage> {
  public:
   PlayerPage(boost::asio::io_context& io, HostAddress address, std::string name, std::string cookie, Tally& tally,
@@ -88,7 +94,7 @@ class PlayerPage : public std::enable_shared_from_this<PlayerPage> {
   bool writing_ = false, stopping_ = false, playing_ = false, ended_ = false, paused_ = false;
   unsigned generation_ = 0;  // a socket's handlers that outlive it see a newer generation
   std::optional<Clock::time_point> pending_;  // a key sent, no change seen yet
-  Clock::time_point last_key_time_{};
+  Clock::time_point first_key_time_{}, last_key_time_{};
   long keys_sent_ = 0;
 };
 

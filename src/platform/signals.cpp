@@ -90,6 +90,11 @@ void ignore(int signal_number) {
     sigaction(signal_number, &action, nullptr);
 }
 
+// A write past the file-size limit (a host's, or ulimit -f) then fails with
+// EFBIG, which every writer handles as a full disk, instead of killing the
+// game in the middle of a save and leaving its half-written file behind.
+void ignore_file_size_signal() { ignore(SIGXFSZ); }
+
 void on_ending_deadline(int) {
     put_terminal_back();
     _exit(1);
@@ -166,6 +171,7 @@ void end_on_fatal_signals(void (*restore_terminal)()) {
     ending_signal = 0;
     ending_terminal_lost = 0;
     ignore(SIGQUIT);
+    ignore_file_size_signal();
     // With no game to save yet, these only put the terminal back and end;
     // curses would otherwise put in handlers of its own that run curses.
     for (int signal_number : TERMINATION_SIGNALS) handle(signal_number, on_ending_signal);
@@ -181,6 +187,7 @@ void attach_game_signals(const signal_actions& given) {
     ending_signal = 0;
     ending_terminal_lost = 0;
     ignore(SIGQUIT);
+    ignore_file_size_signal();
     for (int signal_number : TERMINATION_SIGNALS) handle(signal_number, on_ending_signal);
     if (CATCH_CRASHES)
         for (int signal_number : CRASH_SIGNALS) handle(signal_number, on_ending_signal);

@@ -33,7 +33,8 @@ struct signal_actions {
 // Before the game is set up: a crash ends the process at once with the
 // signal's number as its status, after `restore_terminal` (safe in a
 // handler) has put the terminal's modes back; a hang-up or termination ends
-// it with status 1 the same way; Ctrl-\ is ignored from here on. The
+// it with status 1 the same way; Ctrl-\ and the file-size limit's signal
+// are ignored from here on (a write past that limit fails instead). The
 // interrupt keeps its default action until a mode is set.
 void end_on_fatal_signals(void (*restore_terminal)());
 // The playing stage: the interrupt is recorded for the main flow; a hang-up,

@@ -1,6 +1,7 @@
 // Faults of the drill that are quick to show without a load: a game the
 // host hung up that found no room for its save is gone, and the host says
-// so instead of calling it ended.
+// so instead of calling it ended; a save past the host's file-size limit
+// fails as on a full disk, and the game goes on.
 #include <gtest/gtest.h>
 
 #include <boost/asio/io_context.hpp>
@@ -127,6 +128,37 @@ TEST_F(drill, the_real_game_that_cannot_write_its_save_is_reported_unsaved) {
   ASSERT_TRUE(run_until(io, [&] { return hub().running_games() == 0; }));
   EXPECT_EQ(events, (std::vector<std::string>{"Ede started", "Ede unsaved"}));
   EXPECT_FALSE(std::filesystem::exists(save_file(settings, "Ede")));
+}
+
+// The same limit for a save the player asks for: the write fails as on a
+// full disk, the player is told, and the game goes on with nothing left
+// half-written (the limit's signal would otherwise end the game mid-write).
+TEST_F(drill, a_save_past_the_file_size_limit_is_told_and_the_game_goes_on) {
+  settings.grolt_program = seeded_game_script(folder.path());
+  settings.limits.file_size_bytes = 16 * 1024;
+  std::filesystem::path save = save_file(settings, "Ede");
+  auto page = attach("Ede");
+  auto told_or_gone = [&](std::string_view text) {
+    return run_until(io, [&] { return page->page.shows(text) || page->states.size() > 1; });
+  };
+  ASSERT_TRUE(run_until(io, [&] { return page->got_state("playing") && shows_status_line(page->page); }));
+  hub().keys("Ede", page.get(), "S");
+  ASSERT_TRUE(told_or_gone("Save file ("));
+  hub().keys("Ede", page.get(), "y");
+  ASSERT_TRUE(told_or_gone("File too large"));
+  EXPECT_TRUE(page->page.shows("File too large")) << page->page.row_text(0);
+  EXPECT_EQ(page->states.size(), 1u) << "the game did not end";
+  EXPECT_EQ(hub().running_games(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(save.string() + ".saving")) << "no half-written file is left";
+  EXPECT_FALSE(std::filesystem::exists(save));
+  // A new name is asked for; Escape goes back to the game, which answers keys.
+  hub().keys("Ede", page.get(), " ");
+  ASSERT_TRUE(told_or_gone("File name:"));
+  hub().keys("Ede", page.get(), "\x1b\x0c");
+  ASSERT_TRUE(run_until(io, [&] { return !page->page.shows("File name:") || page->states.size() > 1; }));
+  EXPECT_TRUE(shows_status_line(page->page));
+  EXPECT_EQ(page->states.size(), 1u) << "the game did not end";
+  EXPECT_EQ(events, (std::vector<std::string>{"Ede started"}));
 }
 
 TEST_F(drill, the_games_table_closes_the_row_of_a_game_that_could_not_be_saved) {
