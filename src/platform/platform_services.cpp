@@ -40,7 +40,7 @@ constexpr int CTRL_Z = 26;
 constexpr int DELETE = 127;
 constexpr int END_OF_INPUT = -1;
 
-constexpr std::array<int, 7> IGNORED_SIGNALS = {SIGABRT, SIGFPE, SIGILL, SIGINT, SIGSEGV, SIGTERM, SIGHUP};
+constexpr std::array<int, 8> IGNORED_SIGNALS = {SIGABRT, SIGFPE, SIGILL, SIGINT, SIGSEGV, SIGTERM, SIGHUP, SIGXCPU};
 
 // A variable that is set but empty names no folder or program.
 const char* non_empty_variable(const char* name) {

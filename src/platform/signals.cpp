@@ -17,7 +17,9 @@ constexpr bool CATCH_CRASHES = true;
 #endif
 
 constexpr std::array<int, 4> CRASH_SIGNALS = {SIGILL, SIGFPE, SIGSEGV, SIGBUS};
-constexpr std::array<int, 2> TERMINATION_SIGNALS = {SIGTERM, SIGHUP};
+// A CPU-time limit's warning (SIGXCPU) ends a game as a termination does:
+// the game saves itself before the limit's kill comes.
+constexpr std::array<int, 3> TERMINATION_SIGNALS = {SIGTERM, SIGHUP, SIGXCPU};
 
 volatile sig_atomic_t mode_now = static_cast<sig_atomic_t>(interrupt_mode::ends_program);
 volatile sig_atomic_t interrupt_waiting = 0;

@@ -83,6 +83,10 @@ struct Limit {
   rlimit value;
 };
 
+// A game past its CPU time is warned (SIGXCPU) and saves itself; only this
+// much later does the kernel kill it.
+constexpr rlim_t cpu_seconds_to_save = 10;
+
 // Everything the child reads. It shares the parent's memory until exec, so
 // it may neither allocate nor write there: all is made here, before it starts.
 struct ChildPlan {
@@ -105,14 +109,16 @@ struct ChildPlan {
         {RLIMIT_AS, plan.limits.address_space_bytes},
     };
     for (auto [resource, value] : chosen) {
-      if (value > 0) add_limit(resource, static_cast<rlim_t>(value));  // zero: as the host has it
+      if (value <= 0) continue;  // zero: as the host has it
+      rlim_t soft = static_cast<rlim_t>(value);
+      add_limit(resource, soft, resource == RLIMIT_CPU ? soft + cpu_seconds_to_save : soft);
     }
-    add_limit(RLIMIT_CORE, 0);
+    add_limit(RLIMIT_CORE, 0, 0);
     sigemptyset(&no_signals);
     standard.sa_handler = SIG_DFL;
   }
 
-  void add_limit(int resource, rlim_t value) { limits[limit_count++] = {resource, {value, value}}; }
+  void add_limit(int resource, rlim_t soft, rlim_t hard) { limits[limit_count++] = {resource, {soft, hard}}; }
 };
 
 // The master's end, non-blocking and close-on-exec from the start, so that

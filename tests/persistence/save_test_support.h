@@ -144,7 +144,7 @@ public:
 
 private:
     static constexpr int SIGNALS[] = {SIGILL, SIGFPE, SIGSEGV, SIGBUS,  SIGTERM, SIGHUP,
-                                      SIGINT, SIGQUIT, SIGABRT, SIGXFSZ, SIGWINCH};
+                                      SIGINT, SIGQUIT, SIGABRT, SIGXFSZ, SIGXCPU, SIGWINCH};
     struct sigaction saved_[std::size(SIGNALS)] {};
 };
 

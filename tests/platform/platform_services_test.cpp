@@ -374,7 +374,7 @@ TEST(PauseMs, SleepsAtLeastThatLong) {
 }
 
 TEST(IgnoreSignals, IgnoresEverySignalThatCouldStopASave) {
-    constexpr std::array<int, 7> SIGNALS = {SIGABRT, SIGFPE, SIGILL, SIGINT, SIGSEGV, SIGTERM, SIGHUP};
+    constexpr std::array<int, 8> SIGNALS = {SIGABRT, SIGFPE, SIGILL, SIGINT, SIGSEGV, SIGTERM, SIGHUP, SIGXCPU};
     std::array<struct sigaction, SIGNALS.size()> saved{};
     for (std::size_t i = 0; i < SIGNALS.size(); ++i) sigaction(SIGNALS[i], nullptr, &saved[i]);
     ignore_signals();

@@ -107,7 +107,7 @@ TEST(signals_death_test, the_interrupt_ends_the_program_with_the_terminal_put_ba
 }
 
 TEST(signals_death_test, termination_and_hang_up_save_once_and_a_second_signal_never_reenters) {
-    for (int signal_number : {SIGTERM, SIGHUP}) {
+    for (int signal_number : {SIGTERM, SIGHUP, SIGXCPU}) {
         SCOPED_TRACE(signal_number);
         EXPECT_EXIT(
             {
@@ -169,7 +169,7 @@ TEST(signals_death_test, once_the_game_is_ending_a_termination_signal_ends_it_wi
 }
 
 TEST(signals_death_test, during_a_death_quit_or_win_the_first_termination_is_only_recorded) {
-    for (int signal_number : {SIGTERM, SIGHUP}) {
+    for (int signal_number : {SIGTERM, SIGHUP, SIGXCPU}) {
         SCOPED_TRACE(signal_number);
         // The terminal is put back at once; the process goes on to enter its
         // result; a second signal ends it without a save.
@@ -224,7 +224,7 @@ TEST(signals_death_test, ctrl_backslash_never_ends_the_game) {
 }
 
 TEST(signals_death_test, before_the_game_starts_a_termination_signal_ends_the_program_with_the_terminal_put_back) {
-    for (int signal_number : {SIGTERM, SIGHUP}) {
+    for (int signal_number : {SIGTERM, SIGHUP, SIGXCPU}) {
         SCOPED_TRACE(signal_number);
         EXPECT_EXIT(
             {

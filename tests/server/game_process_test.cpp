@@ -149,7 +149,7 @@ TEST_F(GameProcessTest, RunsUnderTheResourceLimits) {
     std::string value;
   };
   const Expected limits[] = {
-      {"Max cpu time", "1234 1234 seconds"},
+      {"Max cpu time", "1234 1244 seconds"},  // the last 10 s to save in
       {"Max file size", "5242880 5242880 bytes"},
       {"Max open files", "40 40 files"},
       {"Max address space", "734003200 734003200 bytes"},
