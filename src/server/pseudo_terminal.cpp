@@ -186,9 +186,12 @@ class ChildStack {
     if (::dup2(plan.terminal, fd) < 0) report_failure(plan.report);
   }
   if (plan.inherited >= 0 && ::dup2(plan.inherited, inherited_target_fd) < 0) report_failure(plan.report);
+  // The host's other descriptors are only marked: the exec closes them after
+  // it has let the host go on, which then need not wait while thousands of
+  // them (a busy host's) are closed here.
   int first_closed = plan.inherited >= 0 ? inherited_target_fd + 1 : inherited_target_fd;
-  ::close_range(first_closed, plan.report - 1, 0);
-  ::close_range(plan.report + 1, ~0U, 0);
+  ::close_range(first_closed, plan.report - 1, CLOSE_RANGE_CLOEXEC);
+  ::close_range(plan.report + 1, ~0U, CLOSE_RANGE_CLOEXEC);
 
   for (int i = 0; i < plan.limit_count; ++i) ::setrlimit(plan.limits[i].resource, &plan.limits[i].value);
   ::umask(077);
