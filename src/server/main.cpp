@@ -102,6 +102,8 @@ void tidy_database_hourly(boost::asio::steady_timer& timer, Sessions& sessions, 
 int serve(ServerOptions options) {
   if (options.data_folder.empty()) options.data_folder = default_data_folder();
   if (options.grolt_program.empty()) options.grolt_program = own_folder() / "grolt";
+  // Each game starts in its player's folder, where a relative name would lead nowhere.
+  options.grolt_program = std::filesystem::absolute(options.grolt_program);
   if (options.web_folder.empty()) options.web_folder = GROLT_DEFAULT_WEB_FOLDER;
   if (::access(options.grolt_program.c_str(), X_OK) != 0)
     throw std::runtime_error(options.grolt_program.string() + ": not a program that can run");

@@ -82,6 +82,19 @@ TEST(play_socket, a_game_that_ends_shows_the_score_list_and_then_the_page_is_tol
   EXPECT_FALSE(std::filesystem::exists(scratch.path() / "data/players/Ede/grolt52.sav"));
 }
 
+// The game's program named relative to the host's working folder still
+// starts in a player's folder.
+TEST(play_socket, a_game_program_named_by_a_relative_path_starts) {
+  ScratchFolder scratch;
+  std::string relative = std::filesystem::relative(GROLT_BINARY, std::filesystem::current_path()).string();
+  ASSERT_NE(relative.front(), '/');
+  HostUnderTest host(scratch.path() / "data", {"--grolt", relative});
+  ASSERT_TRUE(host.listening()) << host.log();
+  PlayClient page(host.port(), sign_up(host.port(), "Ede", password), host.origin());
+  page.send_size(80, 24);
+  ASSERT_TRUE(page.wait_until([&] { return shows_a_game(page); })) << screen_of(page) << host.log();
+}
+
 // Signing out, or changing the password elsewhere, ends the page playing
 // under that sign-in; the game waits and another sign-in goes on with it.
 TEST(play_socket, the_end_of_a_sign_in_ends_its_page_and_the_game_waits) {
