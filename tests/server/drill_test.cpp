@@ -22,30 +22,10 @@
 namespace grolt_server::testing {
 namespace {
 
-class drill : public ::testing::Test {
+class drill : public HubTest {
  protected:
-  drill() : settings(settings_in(folder.path())) {}
-  GameHub& hub() {
-    if (!hub_) {
-      hub_.emplace(io, settings);
-      hub_->on_game_event = [this](const std::string& name, std::string_view how) {
-        events.push_back(name + " " + std::string(how));
-      };
-    }
-    return *hub_;
-  }
-  bool saw(const std::string& event) const { return std::find(events.begin(), events.end(), event) != events.end(); }
-  std::shared_ptr<RecordingViewer> attach(const std::string& name) {
-    auto page = std::make_shared<RecordingViewer>(80, 24);
-    hub().attach_player(name, page, 80, 24, "here");
-    return page;
-  }
-
-  TemporaryFolder folder;
-  GameSettings settings;
-  boost::asio::io_context io;
-  std::optional<GameHub> hub_;
-  std::vector<std::string> events;
+  // A new hub's page on the fake game of that hang-up, once its trap is set.
+  std::shared_ptr<RecordingViewer> attach_fake_game(const char* on_hang_up);
 };
 
 // What a game does when the host hangs it up, and what the host must say.
@@ -64,16 +44,22 @@ std::string fake_game(const char* on_hang_up) {
   return std::string("trap '") + on_hang_up + "' HUP\necho fresh\nwhile :; do sleep 1 & wait $!; done";
 }
 
+std::shared_ptr<RecordingViewer> drill::attach_fake_game(const char* on_hang_up) {
+  hub_.reset();
+  events.clear();
+  std::filesystem::remove(save_file(settings, "Ede"));
+  settings.grolt_program = write_script(folder.path(), fake_game(on_hang_up));
+  auto page = attach("Ede");
+  run_until(io, [&] { return page->received.find("fresh") != std::string::npos; });
+  return page;
+}
+
 TEST_F(drill, a_game_hung_up_when_idle_is_reported_by_what_it_left) {
   settings.idle_seconds = 1;
   for (const HangUpCase& c : hang_up_cases) {
     SCOPED_TRACE(c.game_on_hang_up);
-    hub_.reset();
-    events.clear();
-    std::filesystem::remove(save_file(settings, "Ede"));
-    settings.grolt_program = write_script(folder.path(), fake_game(c.game_on_hang_up));
-    auto page = attach("Ede");
-    ASSERT_TRUE(run_until(io, [&] { return page->received.find("fresh") != std::string::npos; }));
+    auto page = attach_fake_game(c.game_on_hang_up);
+    ASSERT_NE(page->received.find("fresh"), std::string::npos);
     hub().detach("Ede", page.get());
     ASSERT_TRUE(run_until(io, [&] { return hub().running_games() == 0; }));
     EXPECT_EQ(events, (std::vector<std::string>{"Ede started", std::string("Ede ") + c.reported}));
@@ -83,12 +69,8 @@ TEST_F(drill, a_game_hung_up_when_idle_is_reported_by_what_it_left) {
 TEST_F(drill, a_game_hung_up_by_the_hosts_stop_is_reported_by_what_it_left) {
   for (const HangUpCase& c : hang_up_cases) {
     SCOPED_TRACE(c.game_on_hang_up);
-    hub_.reset();
-    events.clear();
-    std::filesystem::remove(save_file(settings, "Ede"));
-    settings.grolt_program = write_script(folder.path(), fake_game(c.game_on_hang_up));
-    auto page = attach("Ede");
-    ASSERT_TRUE(run_until(io, [&] { return page->received.find("fresh") != std::string::npos; }));
+    auto page = attach_fake_game(c.game_on_hang_up);
+    ASSERT_NE(page->received.find("fresh"), std::string::npos);
     bool stopped = false;
     hub().shut_down([&](const std::vector<std::string>&) { stopped = true; });
     ASSERT_TRUE(run_until(io, [&] { return stopped; }));

@@ -20,40 +20,14 @@
 namespace grolt_server::testing {
 namespace {
 
-class GameHubTest : public ::testing::Test {
+class GameHubTest : public HubTest {
  protected:
-  GameHubTest() : settings(settings_in(folder.path())) { settings.grolt_program = seeded_game_script(folder.path()); }
-
-  GameHub& hub() {
-    if (!hub_) {
-      hub_.emplace(io, settings);
-      hub_->on_game_event = [this](const std::string& name, std::string_view how) {
-        events.push_back(name + " " + std::string(how));
-      };
-    }
-    return *hub_;
-  }
-
-  bool saw(const std::string& event) const {
-    return std::find(events.begin(), events.end(), event) != events.end();
-  }
-
-  std::shared_ptr<RecordingViewer> attach(const std::string& name, std::string_view where = "here") {
-    auto page = std::make_shared<RecordingViewer>(80, 24);
-    hub().attach_player(name, page, 80, 24, where);
-    return page;
-  }
+  GameHubTest() { settings.grolt_program = seeded_game_script(folder.path()); }
 
   // The page shows the game's map and status line.
   bool playing(const RecordingViewer& page) const {
     return page.got_state("playing") && shows_status_line(page.page) && page.page.shows("@");
   }
-
-  TemporaryFolder folder;
-  GameSettings settings;
-  boost::asio::io_context io;
-  std::optional<GameHub> hub_;
-  std::vector<std::string> events;
 };
 
 TEST_F(GameHubTest, AttachStartsAGameWhoseOutputAndKeysGoThroughThePage) {

@@ -10,11 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <boost/asio/io_context.hpp>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -187,5 +189,38 @@ inline LaunchPlan seeded_game_plan(const std::filesystem::path& folder, int colu
 inline bool shows_status_line(const ScreenCopy& screen) {
   return screen.row_text(screen.lines() - 1).starts_with("Level: 1");
 }
+
+// A game hub of the test's own on a folder of its own, made when first used,
+// that keeps the hub's events ("Ede started") for the test to read.
+class HubTest : public ::testing::Test {
+ protected:
+  HubTest() : settings(settings_in(folder.path())) {}
+
+  GameHub& hub() {
+    if (!hub_) {
+      hub_.emplace(io, settings);
+      hub_->on_game_event = [this](const std::string& name, std::string_view how) {
+        events.push_back(name + " " + std::string(how));
+      };
+    }
+    return *hub_;
+  }
+
+  bool saw(const std::string& event) const {
+    return std::find(events.begin(), events.end(), event) != events.end();
+  }
+
+  std::shared_ptr<RecordingViewer> attach(const std::string& name, std::string_view where = "here") {
+    auto page = std::make_shared<RecordingViewer>(80, 24);
+    hub().attach_player(name, page, 80, 24, where);
+    return page;
+  }
+
+  TemporaryFolder folder;
+  GameSettings settings;
+  boost::asio::io_context io;
+  std::optional<GameHub> hub_;
+  std::vector<std::string> events;
+};
 
 }  // namespace grolt_server::testing
