@@ -20,12 +20,6 @@ namespace {
 
 constexpr const char* password = "correct horse";
 
-std::string screen_of(const PlayClient& page) {
-  std::string text;
-  for (const std::string& row : page.rows()) text += row + "\n";
-  return text;
-}
-
 class archive_host : public ::testing::Test {
  protected:
   void start(std::vector<std::string> options = {}) {

@@ -17,12 +17,6 @@ constexpr const char* password = "correct horse";
 constexpr int columns = 80;
 constexpr int lines = 24;
 
-std::string screen_of(const PlayClient& page) {
-  std::string text;
-  for (const std::string& row : page.rows()) text += row + "\n";
-  return text;
-}
-
 bool shows_a_game(const PlayClient& page) { return page.screen_shows("Level: 1") && page.screen_shows("@"); }
 
 // The map and the status line: everything but the message line.

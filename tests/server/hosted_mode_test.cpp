@@ -14,12 +14,6 @@ constexpr const char* password = "correct horse";
 // The message line starts its texts with a capital letter.
 constexpr const char* outside_refusal = "nly a file directly in your own folder can be used here";
 
-std::string screen_of(const PlayClient& page) {
-  std::string text;
-  for (const std::string& row : page.rows()) text += row + "\n";
-  return text;
-}
-
 class hosted_mode : public ::testing::Test {
  protected:
   void SetUp() override {

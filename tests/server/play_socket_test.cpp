@@ -11,12 +11,6 @@ namespace {
 
 constexpr const char* password = "correct horse";
 
-std::string screen_of(const PlayClient& page) {
-  std::string text;
-  for (const std::string& row : page.rows()) text += row + "\n";
-  return text;
-}
-
 // The map and the status line of a game in play.
 bool shows_a_game(const PlayClient& page) { return page.screen_shows("Level: 1") && page.screen_shows("@"); }
 

@@ -6,6 +6,7 @@
 #include "game_launch.h"
 #include "game_process.h"
 #include "screen_copy.h"
+#include "run_until.h"
 
 #include <gtest/gtest.h>
 
@@ -26,9 +27,6 @@
 
 namespace grolt_server::testing {
 
-// Long enough for a sanitized game on a busy machine; a test that waits this
-// long has failed.
-constexpr std::chrono::seconds event_deadline{30};
 
 class TemporaryFolder {
  public:
@@ -51,18 +49,6 @@ class TemporaryFolder {
   std::filesystem::path path_;
 };
 
-// Runs the io_context's handlers until the event has happened; false when
-// it did not within the deadline.
-inline bool run_until(boost::asio::io_context& io, const std::function<bool()>& happened,
-                      std::chrono::steady_clock::duration deadline = event_deadline) {
-  auto give_up = std::chrono::steady_clock::now() + deadline;
-  while (!happened()) {
-    if (std::chrono::steady_clock::now() >= give_up) return false;
-    io.restart();
-    io.run_one_for(std::chrono::milliseconds(50));
-  }
-  return true;
-}
 
 inline GameSettings settings_in(const std::filesystem::path& folder) {
   GameSettings settings;

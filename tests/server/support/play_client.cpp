@@ -78,6 +78,12 @@ std::vector<std::string> PlayClient::rows() const {
   return all;
 }
 
+std::string screen_of(const PlayClient& page) {
+  std::string text;
+  for (const std::string& row : page.rows()) text += row + "\n";
+  return text;
+}
+
 bool PlayClient::got_message(std::string_view text) const { return has_message(messages_, text); }
 
 }  // namespace grolt_server::testing

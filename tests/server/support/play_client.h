@@ -79,4 +79,7 @@ class PlayClient {
   std::string close_reason_;
 };
 
+// The page's rows, each with its line end: what a failed test shows.
+std::string screen_of(const PlayClient& page);
+
 }  // namespace grolt_server::testing

@@ -30,17 +30,6 @@ int connect_and_upgrade(asio::io_context& io, ClientSocket& socket, unsigned sho
   return static_cast<int>(response.result_int());
 }
 
-bool run_until(asio::io_context& io, const std::function<bool()>& happened,
-               std::chrono::steady_clock::duration deadline) {
-  auto give_up = std::chrono::steady_clock::now() + deadline;
-  while (!happened()) {
-    if (std::chrono::steady_clock::now() >= give_up) return false;
-    io.restart();
-    io.run_one_for(std::chrono::milliseconds(50));
-  }
-  return true;
-}
-
 bool has_message(const std::vector<std::string>& messages, std::string_view text) {
   for (const std::string& message : messages)
     if (message == text || message.rfind(std::string(text) + " ", 0) == 0) return true;

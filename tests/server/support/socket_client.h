@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "run_until.h"
+
 namespace grolt_server::testing {
 
 using ClientSocket = boost::beast::websocket::stream<boost::beast::tcp_stream>;
@@ -24,10 +26,6 @@ using HeaderFields = std::vector<std::pair<boost::beast::http::field, std::strin
 // 0 when there was no connection.
 int connect_and_upgrade(boost::asio::io_context& io, ClientSocket& socket, unsigned short port,
                         const std::string& path, const HeaderFields& fields);
-
-// Runs IO until HAPPENED, false once DEADLINE passes first.
-bool run_until(boost::asio::io_context& io, const std::function<bool()>& happened,
-               std::chrono::steady_clock::duration deadline);
 
 // Whether a message is TEXT, or TEXT and more after a space.
 bool has_message(const std::vector<std::string>& messages, std::string_view text);
