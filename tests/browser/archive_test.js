@@ -15,12 +15,10 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { argument, loadPlaywright, startHost, stopHost, startBrowser } = require('./support');
+const {
+  argument, loadPlaywright, startHost, stopHost, startBrowser, EVENT_TIMEOUT_MS, PASSWORD,
+} = require('./support');
 
-// Every wait is for an event; this only bounds how long one may take in a
-// slow (sanitized) build before the test gives up.
-const EVENT_TIMEOUT_MS = 60000;
-const PASSWORD = 'correct horse battery';
 const PLAYER = 'Archive_Player';
 // The host scrambles its files with this key, so the test can write the
 // shared score file as the game writes it.

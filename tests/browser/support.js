@@ -104,4 +104,12 @@ function launchBrowser(playwright) {
   return playwright.chromium.launch(chromiumOptions());
 }
 
-module.exports = { argument, loadPlaywright, startHost, stopHost, startBrowser, launchBrowser };
+// Every wait is for an event; this only bounds how long one may take in a
+// slow (sanitized) build before the test gives up.
+const EVENT_TIMEOUT_MS = 60000;
+// The password of the tests' accounts.
+const PASSWORD = 'correct horse battery';
+
+module.exports = {
+  argument, loadPlaywright, startHost, stopHost, startBrowser, launchBrowser, EVENT_TIMEOUT_MS, PASSWORD,
+};

@@ -15,10 +15,10 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { argument, loadPlaywright, startHost, stopHost, launchBrowser } = require('./support');
+const {
+  argument, loadPlaywright, startHost, stopHost, launchBrowser, EVENT_TIMEOUT_MS, PASSWORD,
+} = require('./support');
 
-const EVENT_TIMEOUT_MS = 60000;
-const PASSWORD = 'correct horse battery';
 const PLAYER = 'Watched_One';
 const STATUS_LINE = /Level: *(\d+) +Gold: *(\d+) +Hp: *(\d+)\( *(\d+)\)/;
 
